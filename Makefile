@@ -1,0 +1,65 @@
+# VESTRA Orvalis — one entry point for deps, build, run, test and bench.
+SHELL := /bin/bash
+.DEFAULT_GOAL := run
+JOBS ?= 2
+BUILD_HOST := build/host
+APT_PAQUETS := ca-certificates chromium xvfb xauth xdg-utils cmake g++ make pkg-config \
+  libwebkit2gtk-4.1-dev nlohmann-json3-dev libssl-dev libbrotli-dev libgtest-dev \
+  poppler-utils clang libclang-rt-14-dev curl
+export PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD := 1
+
+.PHONY: deps deps-apt deps-npm build build-page build-host run test test-unit test-host test-e2e typecheck bench fuzz clean
+
+deps: deps-apt deps-npm
+
+# Installs only what is missing, so a second run costs a few dpkg queries.
+deps-apt:
+	@manque=""; \
+	for p in $(APT_PAQUETS); do \
+	  dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'install ok installed' || manque="$$manque $$p"; done; \
+	command -v npm >/dev/null || manque="$$manque nodejs npm"; \
+	if [ -n "$$manque" ]; then \
+	  echo "Installation des paquets :$$manque"; \
+	  if [ "$$(id -u)" != 0 ]; then echo "Il faut être root pour installer :$$manque" >&2; exit 1; fi; \
+	  apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $$manque; \
+	fi
+
+deps-npm:
+	@if [ ! -f node_modules/.package-lock.json ] || [ package-lock.json -nt node_modules/.package-lock.json ]; then \
+	  npm ci --no-audit --no-fund; fi
+
+build: build-page build-host
+
+build-page: deps
+	npx vite build --logLevel warn
+
+build-host: build-page
+	cmake -S host -B $(BUILD_HOST) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	cmake --build $(BUILD_HOST) -j $(JOBS)
+
+run: build
+	node outils/servir.mjs
+
+typecheck: deps
+	npx tsc --noEmit -p tsconfig.json
+
+test-unit: deps
+	npx vitest run
+
+test-host: build-host
+	cd $(BUILD_HOST) && ctest --output-on-failure -j $(JOBS)
+
+test-e2e: build
+	npx vitest run --config vitest.e2e.config.ts
+
+test: deps
+	$(MAKE) typecheck
+	$(MAKE) test-unit
+	$(MAKE) test-host
+	$(MAKE) test-e2e
+
+bench: build
+	node bench/lancer.mjs
+
+clean:
+	rm -rf dist build

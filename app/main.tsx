@@ -1,0 +1,5 @@
+import { createRoot } from 'react-dom/client';
+import { Application } from './ecrans/Application';
+
+const racine = document.getElementById('racine');
+if (racine) createRoot(racine).render(<Application />);

@@ -1,3 +1,4 @@
+import './commun/ui/theme.css';
 import { createRoot } from 'react-dom/client';
 import { Application } from './ecrans/Application';
 

@@ -1,0 +1,125 @@
+// What the shell offers to the screens it hosts. Screens read it with useCoquille();
+// members are only ever added, never renamed, so every screen can rely on them.
+import { createContext, useContext, type ReactNode } from 'react';
+import type { Compte } from '../comptes/compte';
+import { capacitesRole, type Capacites, type Role } from '../comptes/roles';
+import { fusionnerIdentite, type Structure } from './identite';
+import type { Theme } from './apparence';
+import type { Ecran, Surcouche } from './navigation';
+
+export type { Ecran, Surcouche } from './navigation';
+export type { Capacites, Role } from '../comptes/roles';
+
+/** Phone below 640 px (or a small coarse-pointer screen), tablet up to 1023 px, desktop beyond. */
+export type Disposition = 'telephone' | 'tablette' | 'bureau';
+
+export interface Coquille {
+  /** Account whose session is open (null only outside a session). */
+  compte: Compte | null;
+  /** Identifier written in the journal for this session's changes ("proprietaire" when none). */
+  utilisateur: string;
+  role: Role;
+  capacites: Capacites;
+  /** All accounts as last read from the store. */
+  comptes: Compte[];
+  rechargerComptes: () => Promise<void>;
+
+  identite: Structure;
+  /** Takes a freshly saved identity into the shell (header, dashboard, documents). */
+  definirIdentite: (identite: Structure) => void;
+
+  modeSecondaire: boolean;
+  modeFormation: boolean;
+  definirModeFormation: (actif: boolean) => void;
+  /** Selects a module and turns the training mode on. */
+  pratiquerModule: (moduleId: string) => void;
+
+  /** Per-module record counts (training records excluded). */
+  comptages: Readonly<Record<string, number>>;
+  recompter: () => Promise<void>;
+  /** A screen wrote data: recount (and later refresh what team devices see). */
+  donneesModifiees: () => void;
+
+  ecran: Ecran;
+  moduleId: string;
+  ouvrirEcran: (ecran: Ecran, reinitialiser?: boolean) => void;
+  ouvrirModule: (moduleId: string) => void;
+  /** Raises a back request, as the "Retour" buttons do. */
+  retour: () => void;
+
+  /**
+   * Declares an overlay open so the back request deals with it first; call the
+   * returned function when it closes. "apercu", "sauvegarde" and "conflits" are closed
+   * by calling `fermer`; for "visionneuse" and "calendrier" the shell raises the
+   * `vestra-back-viewer` / `vestra-back-cal` window events, which the screen handles
+   * (cancel `vestra-back-viewer` when it consumed the request).
+   * The module screen listens to `vestra-back-module` (cancel it when consumed).
+   */
+  signalerSurcouche: (genre: Surcouche, fermer?: () => void) => () => void;
+  /** The module form has (or no longer has) unsaved changes: the shell then holds navigation. */
+  signalerFormulaireModifie: (modifie: boolean) => void;
+  /** "liste" while the module list shows; any other value hides the phone's bottom bar. */
+  signalerSousVue: (vue: string) => void;
+  /** Extra content shown at the right of the contextual bar of the current screen (null removes it). */
+  definirBarreContextuelle: (contenu: ReactNode | null) => void;
+
+  disposition: Disposition;
+  telephone: boolean;
+  theme: Theme;
+  basculerTheme: () => void;
+  /** Lock action (or team logout in secondary mode). */
+  verrouiller: () => void;
+
+  /** Reminder dot of the updates entries. */
+  rappelMaj: boolean;
+  definirRappelMaj: (actif: boolean) => void;
+}
+
+export const ContexteCoquille = createContext<Coquille | null>(null);
+
+export function useCoquille(): Coquille {
+  const c = useContext(ContexteCoquille);
+  if (!c) throw new Error('useCoquille doit être appelé dans la coquille de l\'application.');
+  return c;
+}
+
+const rien = () => { /* no-op */ };
+
+/** A complete shell value with harmless defaults, for screens rendered on their own (tests). */
+export function coquilleFactice(surcharge: Partial<Coquille> = {}): Coquille {
+  const role = (surcharge.role ?? 'proprietaire') as Role;
+  return {
+    compte: null,
+    utilisateur: 'proprietaire',
+    role,
+    capacites: capacitesRole(role),
+    comptes: [],
+    rechargerComptes: async () => {},
+    identite: fusionnerIdentite(null),
+    definirIdentite: rien,
+    modeSecondaire: false,
+    modeFormation: false,
+    definirModeFormation: rien,
+    pratiquerModule: rien,
+    comptages: {},
+    recompter: async () => {},
+    donneesModifiees: rien,
+    ecran: 'accueil',
+    moduleId: 'module1',
+    ouvrirEcran: rien,
+    ouvrirModule: rien,
+    retour: rien,
+    signalerSurcouche: () => rien,
+    signalerFormulaireModifie: rien,
+    signalerSousVue: rien,
+    definirBarreContextuelle: rien,
+    disposition: 'bureau',
+    telephone: false,
+    theme: 'clair',
+    basculerTheme: rien,
+    verrouiller: rien,
+    rappelMaj: false,
+    definirRappelMaj: rien,
+    ...surcharge,
+  };
+}

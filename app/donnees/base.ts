@@ -89,15 +89,21 @@ export async function transaction<T>(
     const tx = mode === 'readwrite'
       ? db.transaction(magasins, mode, { durability: 'strict' })
       : db.transaction(magasins, mode);
+    // Settle only once both the body and the transaction are done: a body that fails
+    // after an early commit (it awaited something else) must still report its error.
     let resultat: T;
     let echec: unknown;
-    tx.oncomplete = () => ok(resultat);
+    let corpsFini = false;
+    let engage = false;
+    const conclure = () => { if (corpsFini && engage) ok(resultat); };
+    tx.oncomplete = () => { engage = true; conclure(); };
     tx.onabort = () => ko(echec ?? tx.error ?? new Error('Transaction annulée'));
     corps(tx).then(
-      (r) => { resultat = r; },
+      (r) => { resultat = r; corpsFini = true; conclure(); },
       (e) => {
         echec = e;
         try { tx.abort(); } catch { /* already finished */ }
+        ko(e);
       },
     );
   });

@@ -249,12 +249,12 @@ export function moduleParTable(table: string): Module | undefined {
 }
 
 /** Evaluates the computed fields in field order and returns the values with their results. */
-export function evaluerCalcules<T extends Valeurs>(module: Module, valeurs: T): T {
+export function evaluerCalcules(module: Module, valeurs: Valeurs): Valeurs {
   const resultat: Valeurs = { ...valeurs };
   for (const c of module.champs) {
     if (c.type === 'calcule' && c.calcule) resultat[c.cle] = c.calcule(resultat);
   }
-  return resultat as T;
+  return resultat;
 }
 
 export interface ValeurIndicateur {

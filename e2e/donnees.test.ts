@@ -2,7 +2,7 @@
 // transactions the way a browser does.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { lancerChromium, type Browser, type Page } from './outils';
-import { servirEntree } from './banc';
+import { servirEntree } from '../outils/banc.mjs';
 
 let navigateur: Browser;
 let page: Page;

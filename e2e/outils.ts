@@ -1,11 +1,12 @@
 // Shared helpers of the end-to-end tests: Debian's Chromium driven by playwright-core,
 // and the built page served on the loopback.
-import { chromium, type Browser, type BrowserContext, type Page } from 'playwright-core';
+import type { Browser, BrowserContext, Page } from 'playwright-core';
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
-import type { Server } from 'node:http';
-// @ts-expect-error plain ES module without types
 import { demarrer } from '../outils/servir.mjs';
+import { lancerChromium } from '../outils/chromium.mjs';
+
+export { lancerChromium };
 
 export const TAILLES = {
   telephone: { width: 390, height: 844 },
@@ -15,17 +16,8 @@ export const TAILLES = {
 
 export const DOSSIER_SORTIE = join(process.cwd(), 'test-results');
 
-export async function lancerChromium(): Promise<Browser> {
-  return chromium.launch({
-    executablePath: process.env.CHROMIUM ?? '/usr/bin/chromium',
-    headless: true,
-    args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-component-update',
-      '--no-first-run', '--disable-sync', '--disable-quic'],
-  });
-}
-
 export async function servirDist(): Promise<{ url: string; fermer: () => Promise<void> }> {
-  const { serveur, url } = (await demarrer(join(process.cwd(), 'dist'), 0)) as { serveur: Server; url: string };
+  const { serveur, url } = await demarrer(join(process.cwd(), 'dist'), 0);
   return { url, fermer: () => new Promise((ok) => serveur.close(() => ok())) };
 }
 

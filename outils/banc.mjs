@@ -1,14 +1,12 @@
 // Builds a small page from a test entry (app modules exposed on window) and serves it
-// on the loopback, so real-engine behaviour can be checked in Chromium.
+// on the loopback, so real-engine behaviour can be checked and measured in Chromium.
 import { build } from 'vite';
 import { mkdtempSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
-import type { Server } from 'node:http';
-// @ts-expect-error plain ES module without types
-import { demarrer } from '../outils/servir.mjs';
+import { demarrer } from './servir.mjs';
 
-export async function servirEntree(entree: string): Promise<{ url: string; fermer: () => Promise<void> }> {
+export async function servirEntree(entree) {
   const dossier = mkdtempSync(join(tmpdir(), 'vestra-banc-'));
   await build({
     configFile: false,
@@ -21,6 +19,6 @@ export async function servirEntree(entree: string): Promise<{ url: string; ferme
   });
   writeFileSync(join(dossier, 'index.html'),
     '<!doctype html><meta charset="utf-8"><title>chargement</title><script type="module" src="./entree.js"></script>');
-  const { serveur, url } = (await demarrer(dossier, 0)) as { serveur: Server; url: string };
+  const { serveur, url } = await demarrer(dossier, 0);
   return { url, fermer: () => new Promise((ok) => serveur.close(() => ok())) };
 }

@@ -1,0 +1,1 @@
+export function servirEntree(entree: string): Promise<{ url: string; fermer: () => Promise<void> }>;

@@ -113,9 +113,12 @@ export function estChampMontant(cle: string, type: string): boolean {
   return false;
 }
 
+const sansAccents = (t: string) => t.normalize('NFD').replace(/[\u0300-\u036f]/g, '');
+
 export function estChampKilometrage(cle: string, libelle: string): boolean {
   const k = String(cle ?? '').toLowerCase();
-  const tout = `${k} ${String(libelle ?? '').toLowerCase()}`;
+  // "Kilométrage" must count as well as "kilometrage".
+  const tout = sansAccents(`${k} ${String(libelle ?? '').toLowerCase()}`);
   if (!(tout.includes('kilometr') || motSeul(tout, 'km'))) return false;
   return !contientUn(k, ['tarif', 'prix', 'cout', 'montant']);
 }

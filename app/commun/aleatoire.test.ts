@@ -11,8 +11,9 @@ describe('UUIDs', () => {
 
   it('builds v4 UUIDs from getRandomValues where randomUUID is missing (plain http)', () => {
     const original = Object.getOwnPropertyDescriptor(globalThis, 'crypto')!;
+    const vrai = globalThis.crypto;
     Object.defineProperty(globalThis, 'crypto', {
-      configurable: true, value: { getRandomValues: (a: Uint8Array) => original.value.getRandomValues(a) },
+      configurable: true, value: { getRandomValues: (a: Uint8Array) => vrai.getRandomValues(a) },
     });
     try {
       const ids = new Set(Array.from({ length: 50 }, () => nouvelUuid()));

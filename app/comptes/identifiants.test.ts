@@ -34,8 +34,9 @@ describe('hacherSecret', () => {
 
   it('uses the fallback when the page has no crypto.subtle', async () => {
     const original = Object.getOwnPropertyDescriptor(globalThis, 'crypto')!;
+    const vrai = globalThis.crypto;
     Object.defineProperty(globalThis, 'crypto', {
-      configurable: true, value: { getRandomValues: (a: Uint8Array) => original.value.getRandomValues(a) },
+      configurable: true, value: { getRandomValues: (a: Uint8Array) => vrai.getRandomValues(a) },
     });
     try {
       expect(await hacherSecret('password', hex('salt'), 4096)).toBe(VECTEURS[1][3]);

@@ -1,4 +1,5 @@
 import './commun/ui/theme.css';
+import './commun/ui/styles.css';
 import { createRoot } from 'react-dom/client';
 import { Application } from './ecrans/Application';
 

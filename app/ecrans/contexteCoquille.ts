@@ -73,6 +73,13 @@ export interface Coquille {
   /** Reminder dot of the updates entries. */
   rappelMaj: boolean;
   definirRappelMaj: (actif: boolean) => void;
+
+  /**
+   * Shows content above every screen (e.g. the preview dialog of a document the
+   * dashboard builds); null removes it. Pair it with signalerSurcouche('apercu', ...)
+   * so the back request closes it.
+   */
+  afficherSurcouche: (contenu: ReactNode | null) => void;
 }
 
 export const ContexteCoquille = createContext<Coquille | null>(null);
@@ -120,6 +127,7 @@ export function coquilleFactice(surcharge: Partial<Coquille> = {}): Coquille {
     verrouiller: rien,
     rappelMaj: false,
     definirRappelMaj: rien,
+    afficherSurcouche: rien,
     ...surcharge,
   };
 }

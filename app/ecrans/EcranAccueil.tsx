@@ -1,0 +1,130 @@
+// Dashboard: who and where, sample loading on an empty installation, key figures and
+// one-touch access to the five modules.
+import { useState } from 'react';
+import produit from '../../produit.json';
+import { Bouton } from '../commun/ui/Bouton';
+import { Icone } from '../commun/ui/Icone';
+import { MODULES } from '../donnees/catalogue';
+import { genererExemples } from '../donnees/fiches';
+import { libelleRole } from '../comptes/roles';
+import { useCoquille } from './contexteCoquille';
+import { paysParCode } from './identite';
+import { ouvrirRapportSynthese, rapportDisponible } from './raccordements';
+import { fermerCarteMaj } from './versions';
+
+interface Props {
+  versionAccueil: string | null;
+  fermerVersionAccueil: () => void;
+}
+
+export function EcranAccueil({ versionAccueil, fermerVersionAccueil }: Props) {
+  const c = useCoquille();
+  const [chargement, setChargement] = useState(false);
+  const [message, setMessage] = useState('');
+  const { identite, compte, comptages, telephone } = c;
+  const pays = paysParCode(identite.paysCode).nom;
+  const nomComplet = compte?.nom_complet || compte?.identifiant || '';
+  const role = libelleRole(compte?.role);
+  const total = MODULES.reduce((s, m) => s + (comptages[m.id] ?? 0), 0);
+  const exemplesPossibles = total === 0 && !c.modeSecondaire && c.capacites.peutEcrire;
+
+  const fermerCarte = () => {
+    fermerCarteMaj(produit.version);
+    fermerVersionAccueil();
+  };
+
+  const chargerExemples = async () => {
+    setChargement(true);
+    try {
+      await genererExemples(c.utilisateur);
+      await c.recompter();
+    } catch (e) {
+      setMessage(`Chargement des exemples impossible : ${e instanceof Error ? e.message : String(e)}`);
+    } finally {
+      setChargement(false);
+    }
+  };
+
+  const rapport = async () => {
+    setMessage('');
+    try {
+      if (!(await ouvrirRapportSynthese(c))) setMessage('Le rapport de synthèse n\'est pas encore disponible dans cette version.');
+    } catch (e) {
+      setMessage(`Rapport impossible : ${e instanceof Error ? e.message : String(e)}`);
+    }
+  };
+
+  return (
+    <div className="v-accueil">
+      {versionAccueil && (
+        <section className="v-carte v-carte--maj" aria-label="Nouvelle version installée">
+          <p><strong>Version {versionAccueil} installée</strong></p>
+          <p className="v-doux">Vos données locales sont intactes et l'application continue de fonctionner hors ligne, comme avant.</p>
+          <div className="v-rangee">
+            <Bouton variante="primaire" icone="rafraichir" onClick={() => { fermerCarte(); c.ouvrirEcran('mises_a_jour'); }}>
+              Lire le journal des mises à jour
+            </Bouton>
+            <Bouton onClick={fermerCarte}>Fermer</Bouton>
+          </div>
+        </section>
+      )}
+
+      <section className="v-accueil__titre">
+        <h2>Tableau de bord — {identite.nomOrganisme}</h2>
+        {telephone ? (
+          <div className="v-puces">
+            <span className="v-puce">{pays} · {identite.devise}</span>
+            <span className="v-puce">{nomComplet} ({role})</span>
+          </div>
+        ) : (
+          <p className="v-doux">
+            {pays} · {identite.devise} · Session : <strong>{nomComplet}</strong> ({role})
+          </p>
+        )}
+      </section>
+
+      <div className="v-rangee v-accueil__actions">
+        {exemplesPossibles && (
+          <Bouton variante="primaire" icone="exemples" disabled={chargement} onClick={chargerExemples}>
+            Charger des exemples (5 modules)
+          </Bouton>
+        )}
+        <Bouton icone="imprimer" onClick={rapport} title={rapportDisponible() ? undefined : 'Disponible avec les documents A4'}>
+          Rapport PDF / Imprimer la synthèse
+        </Bouton>
+        <Bouton icone="aide" onClick={() => c.ouvrirEcran('aide')}>Guide interactif</Bouton>
+      </div>
+      {message && <p className="v-message v-message--info" role="status">{message}</p>}
+
+      <div className="v-chiffres">
+        <section className="v-carte v-chiffre" aria-label="Total enregistrements">
+          <span className="v-chiffre__libelle">Total enregistrements</span>
+          <strong className="v-chiffre__valeur" data-testid="total">{total}</strong>
+        </section>
+        <section className="v-carte v-chiffre" aria-label="Modules intégrés">
+          <span className="v-chiffre__libelle">Modules intégrés</span>
+          <strong className="v-chiffre__valeur">{MODULES.length}</strong>
+        </section>
+        {c.modeSecondaire && (
+          <section className="v-carte v-chiffre" aria-label="Mode collaborateur">
+            <span className="v-chiffre__libelle">Mode collaborateur</span>
+            <strong className="v-chiffre__valeur v-chiffre__valeur--texte">Hors ligne</strong>
+          </section>
+        )}
+      </div>
+
+      <section className="v-acces">
+        <h3>Accès rapide aux cinq modules</h3>
+        <div className="v-acces__grille">
+          {MODULES.map((m) => (
+            <button key={m.id} type="button" className="v-acces__bouton" onClick={() => c.ouvrirModule(m.id)}>
+              <Icone nom={m.icone} taille={24} />
+              <span className="v-acces__nom">{telephone ? m.nomCourt : m.nom}</span>
+              <span className="v-badge" aria-label={`${comptages[m.id] ?? 0} enregistrement(s)`}>{comptages[m.id] ?? 0}</span>
+            </button>
+          ))}
+        </div>
+      </section>
+    </div>
+  );
+}

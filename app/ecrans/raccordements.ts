@@ -1,0 +1,49 @@
+// Seams towards pieces built elsewhere in the page. Each one is found at build time
+// when its file exists, so the shell builds and runs before those pieces arrive.
+import type { Coquille } from './contexteCoquille';
+
+type Chargeur<T> = () => Promise<T>;
+
+function premier<T>(table: Record<string, Chargeur<unknown>>): Chargeur<T> | null {
+  const cles = Object.keys(table).sort();
+  return cles.length ? (table[cles[0]] as Chargeur<T>) : null;
+}
+
+// Synthesis report of the dashboard: builds the document and opens its preview.
+const rapports = import.meta.glob('../documents/rapportSynthese.{ts,tsx}');
+type ModuleRapport = { ouvrirRapportSynthese?: (coquille: Coquille) => Promise<void> | void };
+
+export function rapportDisponible(): boolean {
+  return premier(rapports) !== null;
+}
+
+export async function ouvrirRapportSynthese(coquille: Coquille): Promise<boolean> {
+  const charger = premier<ModuleRapport>(rapports);
+  if (!charger) return false;
+  const m = await charger();
+  if (typeof m.ouvrirRapportSynthese !== 'function') return false;
+  await m.ouvrirRapportSynthese(coquille);
+  return true;
+}
+
+// Native host bridge: the LAN team server state is asked for at start when present.
+const ponts = import.meta.glob(['../natif/*.ts', '!../natif/*.test.ts']);
+type ModulePont = {
+  invoquer?: (commande: string, args?: Record<string, unknown>) => Promise<unknown>;
+  hotePresent?: () => boolean;
+};
+
+export async function etatServeurWifi(): Promise<unknown> {
+  for (const cle of Object.keys(ponts).sort()) {
+    const m = (await ponts[cle]()) as ModulePont;
+    if (typeof m.invoquer !== 'function') continue;
+    if (typeof m.hotePresent === 'function' && !m.hotePresent()) return null;
+    return m.invoquer('etat_serveur_wifi', {});
+  }
+  return null;
+}
+
+// Secondary-device detection. Until team devices exist this page is always principal.
+export async function detecterModeSecondaire(): Promise<boolean> {
+  return false;
+}

@@ -1,5 +1,5 @@
 // Column and box labels of documents, taken from the form labels of the module screens.
-import { estChampMontant } from '../modules/format';
+import { libellesFormulaire } from '../modules/libelles';
 import type { Champ } from '../donnees/types';
 
 export interface LibellesChamp {
@@ -10,10 +10,11 @@ export interface LibellesChamp {
 }
 
 export function libellesDocument(champs: readonly Champ[], devise: string): Record<string, LibellesChamp> {
+  const presentations = libellesFormulaire(champs, devise);
   const sortie: Record<string, LibellesChamp> = {};
   for (const c of champs) {
-    const complet = (c.libelle || c.cle).trim();
-    sortie[c.cle] = { court: estChampMontant(c.cle, c.type) ? `${complet} (${devise})` : complet, complet };
+    const p = presentations[c.cle];
+    sortie[c.cle] = { court: p?.label || c.libelle || c.cle, complet: p?.labelComplet || c.libelle || c.cle };
   }
   return sortie;
 }

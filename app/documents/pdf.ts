@@ -1,0 +1,94 @@
+// PDF of an A4 document. Laid out in a worker so that long lists never freeze the page;
+// the writer and its fonts are fetched on the first PDF only, then kept.
+import type { DocumentA4 } from './modele';
+import type { EcrivainPdf } from './rendu';
+import { enregistrerFichier, type ResultatFichier } from './operations';
+
+interface Reponse { id?: number; base64?: string; erreur?: string; pret?: boolean }
+
+let travailleur: Worker | null = null;
+let travailleurEnPanne = false;
+let suivant = 1;
+const enAttente = new Map<number, { ok: (b: string) => void; ko: (e: Error) => void; document: DocumentA4 }>();
+
+class TravailleurIndisponible extends Error {}
+
+function demarrerTravailleur(): Worker | null {
+  if (travailleur) return travailleur;
+  if (travailleurEnPanne || typeof Worker === 'undefined') return null;
+  try {
+    const t = new Worker(new URL('./pdf.worker.ts', import.meta.url), { type: 'module', name: 'vestra-pdf' });
+    t.onmessage = (e: MessageEvent<Reponse>) => {
+      const r = e.data;
+      if (r.id === undefined) return;
+      const attente = enAttente.get(r.id);
+      if (!attente) return;
+      enAttente.delete(r.id);
+      if (typeof r.base64 === 'string') attente.ok(r.base64);
+      else attente.ko(new Error(r.erreur || 'Rendu PDF impossible.'));
+    };
+    // A worker that cannot even load (blocked script, old engine): render here instead.
+    t.onerror = (e) => {
+      e.preventDefault?.();
+      travailleurEnPanne = true;
+      travailleur = null;
+      t.terminate();
+      const attentes = [...enAttente.values()];
+      enAttente.clear();
+      for (const a of attentes) a.ko(new TravailleurIndisponible(e.message || 'worker'));
+    };
+    travailleur = t;
+    return t;
+  } catch {
+    travailleurEnPanne = true;
+    return null;
+  }
+}
+
+function rendreDansTravailleur(t: Worker, document: DocumentA4): Promise<string> {
+  return new Promise((ok, ko) => {
+    const id = suivant++;
+    enAttente.set(id, { ok, ko, document });
+    t.postMessage({ id, document });
+  });
+}
+
+let ecrivainLocal: Promise<EcrivainPdf> | null = null;
+
+/** Loads the writer on this thread (own chunk, first use only). */
+function ecrivainFilPrincipal(): Promise<EcrivainPdf> {
+  ecrivainLocal ??= Promise.all([
+    import('pdfmake/build/pdfmake'), import('pdfmake/build/vfs_fonts'), import('./rendu'),
+  ]).then(([m, vfs, r]) => r.preparerEcrivain(m, vfs)).catch((e) => { ecrivainLocal = null; throw e; });
+  return ecrivainLocal;
+}
+
+async function rendreIci(document: DocumentA4): Promise<string> {
+  const [ecrivain, { rendreBase64 }] = await Promise.all([ecrivainFilPrincipal(), import('./rendu')]);
+  return rendreBase64(ecrivain, document);
+}
+
+/** A plain copy of the model: what crosses to the worker must be cloneable data. */
+const copieSimple = (d: DocumentA4): DocumentA4 => JSON.parse(JSON.stringify(d)) as DocumentA4;
+
+/** The PDF of the document as base64 text. */
+export async function genererPdf(document: DocumentA4): Promise<string> {
+  const t = demarrerTravailleur();
+  if (t) {
+    try {
+      return await rendreDansTravailleur(t, copieSimple(document));
+    } catch (e) {
+      if (!(e instanceof TravailleurIndisponible)) throw e;
+    }
+  }
+  return rendreIci(document);
+}
+
+/** Name with the ".pdf" ending. */
+export const avecExtensionPdf = (nom: string) => (/\.pdf$/i.test(nom) ? nom : `${nom}.pdf`);
+
+/** Renders and saves the PDF (Documents folder through the host, else a download). */
+export async function exporterPdf(document: DocumentA4, nomFichier: string, ouvrirApres = false): Promise<ResultatFichier> {
+  const base64 = await genererPdf(document);
+  return enregistrerFichier(avecExtensionPdf(nomFichier), 'application/pdf', base64, ouvrirApres);
+}

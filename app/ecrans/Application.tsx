@@ -274,13 +274,16 @@ export function Application() {
       if (secondaire) setCompte(null);
       else verrouillerAvec(motif);
     };
+    // While hidden the periodic check waits: coming back decides, so a long stay in
+    // the background is reported as such even where hidden pages keep their timers.
     const controle = window.setInterval(() => {
-      if (delaiEcoule(Date.now(), derniereSaisie.current, delai)) terminer(RAISON_INACTIVITE);
+      if (cacheLe === null && delaiEcoule(Date.now(), derniereSaisie.current, delai)) terminer(RAISON_INACTIVITE);
     }, PERIODE_CONTROLE);
     const visibilite = () => {
       if (document.visibilityState === 'hidden') { cacheLe = Date.now(); return; }
       if (cacheLe !== null && delaiEcoule(Date.now(), cacheLe, delai)) terminer(RAISON_ARRIERE_PLAN);
-      else cacheLe = null;
+      else if (delaiEcoule(Date.now(), derniereSaisie.current, delai)) terminer(RAISON_INACTIVITE);
+      cacheLe = null;
     };
     window.addEventListener('pointerdown', saisie, true);
     window.addEventListener('keydown', saisie, true);

@@ -1,0 +1,115 @@
+#pragma once
+// The LAN team server's state: the copy of the principal's data handed over in
+// snapshots, collaborators' sessions and join requests, accepted changes waiting for
+// the page, the applied operation ids and the revision. One lock guards it all; each
+// operation below expects the caller to hold `verrou` for its whole duration.
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "lan/json_outils.h"
+
+namespace vestra::lan {
+
+using Horloge = std::function<std::int64_t()>;  // ms since 1970 UTC
+std::int64_t horlogeSysteme();
+
+inline constexpr std::int64_t kDureeSessionMs = 86'400'000;
+inline constexpr std::int64_t kInactiviteMaxMs = 300'000;
+inline constexpr std::int64_t kDureeDemandeMs = 900'000;
+inline constexpr std::size_t kAppliquesMax = 1000;
+inline constexpr const char* kLibelleAppareilDefaut = "Appareil collaborateur";
+
+struct VerificationSession {
+  int code = 200;           // 401 on failure
+  std::string message;      // French reason on failure
+  std::size_t session = 0;  // index into sessions
+  std::size_t compte = 0;   // index into comptes
+  bool ok() const { return code == 200; }
+};
+
+class EtatServeur {
+ public:
+  // Empty paths: nothing is persisted (no local data folder known).
+  EtatServeur(std::filesystem::path fichierEtat, std::filesystem::path fichierAttente, Horloge horloge);
+
+  std::mutex verrou;
+  std::atomic<bool> actif{false};
+
+  std::string appNom = "VESTRA";
+  std::string appVersion = "1.2.0";
+  std::string identifiantPaquet = "com.vestra.app";
+  Json structure = nullptr;
+  std::vector<Json> comptes;
+  std::vector<Json> invitations;
+  Json tables = Json::object();
+  std::vector<Json> tombstones;
+  std::vector<Json> sessions;
+  std::vector<Json> demandes;
+  std::vector<Json> mutations;          // accepted, not yet pulled
+  std::vector<std::string> appliquees;  // op_uuid of accepted mutations
+  std::uint64_t revision = 0;
+  bool comptesModifies = false;
+  bool invitationsModifiees = false;
+  std::string adresseLan = "127.0.0.1";
+  std::uint16_t port = 47820;
+
+  std::int64_t maintenant() const { return horloge_(); }
+
+  // ---- operations (lock held) ----
+  void appliquerSnapshot(const Json& v);
+  // Restores sessions, applied list and revision from the state file, and (once
+  // per object) the pending mutations from their file.
+  void lireFichiers();
+  // Writes the pending-mutation file, then the state file. Failures are ignored
+  // (the answer of the request does not change) but remembered for the tests.
+  void persister();
+  void persisterAttente();
+  Json etatJson();
+  Json tirer();
+  Json decider(std::string_view demandeId, bool accepter);
+  void revoquer(std::string_view jeton);
+
+  VerificationSession verifierSession(std::string_view jeton);
+  Json& ouvrirSession(const Json& compte, const std::string& libelleAppareil);
+  bool sessionVivante(const Json& s, std::int64_t t) const;
+  bool demandeEnAttente(const Json& d, std::int64_t t) const;
+
+  // Lookups; nullptr / npos when absent.
+  Json* compteParIdentifiant(std::string_view identifiant);
+  Json* compteParId(std::string_view id);
+  bool estAppliquee(std::string_view opUuid) const;
+  void noterAppliquee(const std::string& opUuid, bool plafonner);
+  std::string nomStructure() const;
+
+  // Compact text of the tables and tombstones, kept until they change: the
+  // snapshot endpoint sends them to every device on every tick.
+  const std::string& tablesTexte();
+  const std::string& tombstonesTexte();
+  void tablesModifiees() { cacheValide_ = false; }
+
+  const std::string& derniereErreurPersistance() const { return erreurPersistance_; }
+  const std::filesystem::path& fichierEtat() const { return fichierEtat_; }
+
+ private:
+  std::filesystem::path fichierEtat_;
+  std::filesystem::path fichierAttente_;
+  Horloge horloge_;
+  bool attenteChargee_ = false;
+  bool cacheValide_ = false;
+  std::string cacheTables_;
+  std::string cacheTombstones_;
+  std::string erreurPersistance_;
+
+  void reappliquer(const Json& mutation);
+};
+
+// Copy of an account with its secrets blanked.
+Json comptePublic(const Json& compte);
+
+}  // namespace vestra::lan

@@ -1,0 +1,124 @@
+#include "lan/json_outils.h"
+
+#include <openssl/crypto.h>
+#include <openssl/rand.h>
+
+#include <array>
+#include <cmath>
+#include <ctime>
+#include <random>
+
+namespace vestra::lan {
+
+std::string compact(const Json& v) { return v.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
+bool analyser(std::string_view texte, Json& sortie, std::string* raison) {
+  try {
+    sortie = Json::parse(texte.begin(), texte.end());
+    return true;
+  } catch (const Json::exception& e) {
+    if (raison) *raison = e.what();
+    sortie = nullptr;
+    return false;
+  }
+}
+
+const std::string* texteMembre(const Json& o, std::string_view cle) {
+  if (!o.is_object()) return nullptr;
+  auto it = o.find(cle);
+  if (it == o.end() || !it->is_string()) return nullptr;
+  return it->get_ptr<const std::string*>();
+}
+
+std::string texteOu(const Json& o, std::string_view cle, std::string_view defaut) {
+  const std::string* t = texteMembre(o, cle);
+  return t ? *t : std::string(defaut);
+}
+
+bool estVrai(const Json& o, std::string_view cle) {
+  if (!o.is_object()) return false;
+  auto it = o.find(cle);
+  return it != o.end() && it->is_boolean() && it->get<bool>();
+}
+
+std::int64_t entierNonNegatif(const Json& v) {
+  if (v.is_number_unsigned()) {
+    auto u = v.get<std::uint64_t>();
+    return u > static_cast<std::uint64_t>(INT64_MAX) ? INT64_MAX : static_cast<std::int64_t>(u);
+  }
+  if (v.is_number_integer()) {
+    auto i = v.get<std::int64_t>();
+    return i >= 0 ? i : -1;
+  }
+  if (v.is_number_float()) {
+    double d = v.get<double>();
+    if (std::isfinite(d) && d >= 0 && d == std::floor(d) && d < 9.2e18) return static_cast<std::int64_t>(d);
+  }
+  return -1;
+}
+
+std::int64_t millisecondes(const Json& o, std::string_view cle) {
+  if (!o.is_object()) return 0;
+  auto it = o.find(cle);
+  if (it == o.end() || !it->is_number()) return 0;
+  if (it->is_number_float()) {
+    double d = it->get<double>();
+    if (!std::isfinite(d)) return d > 0 ? INT64_MAX : INT64_MIN;
+    if (d >= 9.2e18) return INT64_MAX;
+    if (d <= -9.2e18) return INT64_MIN;
+    return static_cast<std::int64_t>(d);
+  }
+  if (it->is_number_unsigned()) {
+    auto u = it->get<std::uint64_t>();
+    return u > static_cast<std::uint64_t>(INT64_MAX) ? INT64_MAX : static_cast<std::int64_t>(u);
+  }
+  return it->get<std::int64_t>();
+}
+
+bool secretsEgaux(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  if (a.empty()) return true;
+  return CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
+}
+
+std::string isoDepuisMs(std::int64_t ms) {
+  std::int64_t secondes = ms >= 0 ? ms / 1000 : (ms - 999) / 1000;
+  int reste = static_cast<int>(ms - secondes * 1000);
+  std::time_t t = static_cast<std::time_t>(secondes);
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  char tampon[96];
+  std::snprintf(tampon, sizeof tampon, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", tm.tm_year + 1900, tm.tm_mon + 1,
+                tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, reste);
+  return tampon;
+}
+
+std::string nouveauJeton() {
+  std::array<unsigned char, 32> octets{};
+  if (RAND_bytes(octets.data(), static_cast<int>(octets.size())) != 1) {
+    // OpenSSL without entropy is unexpected; the system device is the next source.
+    std::random_device source;
+    for (auto& o : octets) o = static_cast<unsigned char>(source());
+  }
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string r(64, '0');
+  for (std::size_t i = 0; i < octets.size(); ++i) {
+    r[2 * i] = kHex[octets[i] >> 4];
+    r[2 * i + 1] = kHex[octets[i] & 15];
+  }
+  return r;
+}
+
+std::string premiersCaracteres(std::string_view texte, std::size_t n) {
+  std::size_t i = 0, compte = 0;
+  while (i < texte.size()) {
+    auto c = static_cast<unsigned char>(texte[i]);
+    std::size_t longueur = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+    if (compte == n) break;
+    i = std::min(texte.size(), i + longueur);
+    ++compte;
+  }
+  return std::string(texte.substr(0, i));
+}
+
+}  // namespace vestra::lan

@@ -1,0 +1,41 @@
+#pragma once
+// Small helpers over nlohmann::json for the LAN team server: lenient member reads
+// (a member of the wrong type counts as absent), compact sorted output, secrets,
+// times and tokens.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+namespace vestra::lan {
+
+using Json = nlohmann::json;
+
+// Compact text, members in ascending byte order (std::map keys); invalid UTF-8 replaced.
+std::string compact(const Json& v);
+// Parses without throwing; nullopt-like discarded value on error, with a reason.
+bool analyser(std::string_view texte, Json& sortie, std::string* raison = nullptr);
+
+// Member `cle` of `o` when `o` is an object and the member is text; else nullptr.
+const std::string* texteMembre(const Json& o, std::string_view cle);
+std::string texteOu(const Json& o, std::string_view cle, std::string_view defaut = {});
+bool estVrai(const Json& o, std::string_view cle);
+// Whole non-negative number (an integral float counts), or -1 when not one.
+std::int64_t entierNonNegatif(const Json& v);
+// Member read as milliseconds: a number (truncated), 0 when absent or not a number.
+std::int64_t millisecondes(const Json& o, std::string_view cle);
+
+// Equal lengths, then every byte compared whatever the first difference.
+bool secretsEgaux(std::string_view a, std::string_view b);
+
+// YYYY-MM-DDTHH:MM:SS.mmmZ (UTC).
+std::string isoDepuisMs(std::int64_t ms);
+
+// 64 lower-case hex characters from the operating system's secure random source.
+std::string nouveauJeton();
+
+// At most `n` UTF-8 characters (code points) of `texte`.
+std::string premiersCaracteres(std::string_view texte, std::size_t n);
+
+}  // namespace vestra::lan

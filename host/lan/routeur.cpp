@@ -1,0 +1,495 @@
+#include "lan/routeur.h"
+
+#include <algorithm>
+
+#include "lan/persistance.h"
+
+namespace vestra::lan {
+
+namespace {
+
+constexpr const char* kTypeJson = "application/json; charset=utf-8";
+constexpr const char* kMeta = "<meta name=\"vestra-wifi-host\" content=\"1\" />";
+
+http::Reponse reponseJson(int code, const Json& corps) { return {code, kTypeJson, compact(corps)}; }
+
+http::Reponse texte(int code, std::string corps) { return {code, "text/plain", std::move(corps)}; }
+
+http::Reponse erreur(int code, const std::string& message) {
+  Json e = Json::object();
+  e["erreur"] = message;
+  e["ok"] = false;
+  return reponseJson(code, e);
+}
+
+Json corpsJson(const http::Requete& r) {
+  Json v;
+  if (!analyser(r.corps, v)) v = nullptr;  // not JSON: counts as null
+  return v;
+}
+
+std::string libelleAppareil(const Json& corps) {
+  std::string l = texteOu(corps, "device_label");
+  if (l.empty()) l = kLibelleAppareilDefaut;
+  return premiersCaracteres(l, 80);
+}
+
+// ---- page files ----
+
+std::optional<FichierPage> chercherFichier(const OptionsRoutage& o, const std::string& nom) {
+  if (o.page) {
+    if (auto f = o.page(nom)) return f;
+  }
+  // Concatenated, never joined as paths: a name must not be able to turn into an
+  // absolute path or a drive.
+  std::filesystem::path chemin = o.dossierSecours.string() + "/" + nom;
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(chemin, ec)) return std::nullopt;
+  auto contenu = lireFichier(chemin);
+  if (!contenu) return std::nullopt;
+  return FichierPage{std::move(*contenu), typeSelonExtension(nom)};
+}
+
+http::Reponse servirPage(const OptionsRoutage& o) {
+  auto index = chercherFichier(o, "index.html");
+  if (!index) return texte(404, "index.html introuvable");
+  std::string html = std::move(index->contenu);
+  auto pos = html.find("</head>");
+  if (pos == std::string::npos) {
+    html.insert(0, kMeta);
+  } else {
+    html.insert(pos, kMeta);
+  }
+  return {200, "text/html; charset=utf-8", std::move(html)};
+}
+
+http::Reponse servirStatique(const OptionsRoutage& o, const std::string& chemin) {
+  if (chemin == "/" || chemin == "/rejoindre-equipe" || chemin.starts_with("/rejoindre-equipe/")) return servirPage(o);
+  auto barre = chemin.rfind('/');
+  std::string_view dernier = barre == std::string::npos ? std::string_view(chemin) : std::string_view(chemin).substr(barre + 1);
+  if (dernier.find('.') == std::string_view::npos) return servirPage(o);
+  std::string nom = chemin.substr(std::min(chemin.find_first_not_of('/'), chemin.size()));
+  // ".." climbs out of the page; "\" ":" and NUL have path meanings on some systems.
+  if (nom.empty() || nom.find("..") != std::string::npos || nom.find_first_of(std::string_view("\\:\0", 3)) != std::string::npos)
+    return texte(404, "Not Found");
+  auto f = chercherFichier(o, nom);
+  if (!f) return texte(404, "Not Found");
+  return {200, f->type, std::move(f->contenu)};
+}
+
+// ---- API ----
+
+Json reponseSession(EtatServeur& e, const Json& compte, const std::string& jeton) {
+  Json r = Json::object();
+  r["compte"] = comptePublic(compte);
+  r["ok"] = true;
+  r["revision"] = e.revision;
+  r["structure"] = e.structure;
+  r["token"] = jeton;
+  return r;
+}
+
+Json infosSel(const Json& compte) {
+  Json r = Json::object();
+  r["a_mot_de_passe"] = !texteOu(compte, "mot_de_passe_hash_hex").empty();
+  r["ok"] = true;
+  auto it = compte.find("premier_acces");
+  r["premier_acces"] = it != compte.end() && it->is_boolean() ? it->get<bool>() : false;
+  r["sel_hex"] = texteOu(compte, "sel_hex");
+  return r;
+}
+
+http::Reponse info(EtatServeur& e) {
+  std::lock_guard verrou(e.verrou);
+  Json r = Json::object();
+  r["app_nom"] = e.appNom;
+  r["app_version"] = e.appVersion;
+  r["mode_principal"] = true;
+  r["ok"] = true;
+  r["revision"] = e.revision;
+  r["structure_nom"] = e.nomStructure();
+  return reponseJson(200, r);
+}
+
+http::Reponse sel(EtatServeur& e, const http::Requete& req) {
+  std::string identifiant = http::valeurParametre(req.chaineRequete, "identifiant");
+  std::lock_guard verrou(e.verrou);
+  Json* c = e.compteParIdentifiant(identifiant);
+  if (!c) return erreur(404, "Identifiant collaborateur introuvable sur l'appareil maître.");
+  if (!estVrai(*c, "actif")) return erreur(403, "Ce compte a été révoqué par le Propriétaire.");
+  return reponseJson(200, infosSel(*c));
+}
+
+http::Reponse connexion(EtatServeur& e, const http::Requete& req) {
+  Json b = corpsJson(req);
+  std::lock_guard verrou(e.verrou);
+  Json* c = e.compteParIdentifiant(texteOu(b, "identifiant"));
+  if (!c) return erreur(401, "Identifiant introuvable sur l'appareil maître.");
+  if (!estVrai(*c, "actif")) return erreur(403, "Ce compte collaborateur a été révoqué par le Propriétaire.");
+  const std::string pin = texteOu(b, "pin_hash_hex");
+  if (pin.empty() || !secretsEgaux(pin, texteOu(*c, "pin_hash_hex"))) return erreur(401, "Code PIN incorrect.");
+  const std::string mdpStocke = texteOu(*c, "mot_de_passe_hash_hex");
+  if (!mdpStocke.empty() && !secretsEgaux(texteOu(b, "mot_de_passe_hash_hex"), mdpStocke))
+    return erreur(401, "Mot de passe incorrect.");
+  if (estVrai(*c, "premier_acces")) {
+    const std::string sel = texteOu(b, "nouveau_sel_hex"), nPin = texteOu(b, "nouveau_pin_hash_hex"),
+                      nMdp = texteOu(b, "nouveau_mdp_hash_hex");
+    if (sel.empty() || nPin.empty() || nMdp.empty())
+      return erreur(400,
+                    "Premier accès : vous devez définir votre nouveau mot de passe personnel (6+ caractères) et "
+                    "votre nouveau PIN à 6 chiffres.");
+    (*c)["sel_hex"] = sel;
+    (*c)["pin_hash_hex"] = nPin;
+    (*c)["mot_de_passe_hash_hex"] = nMdp;
+    (*c)["premier_acces"] = false;
+    e.comptesModifies = true;
+  }
+  const std::string code(http::rogner(texteOu(b, "code_invite")));
+  if (!code.empty()) {
+    bool change = false;
+    for (auto& inv : e.invitations)
+      if (texteOu(inv, "code") == code) {
+        inv["statut"] = "consommee";
+        change = true;
+      }
+    if (change) e.invitationsModifiees = true;
+  }
+  Json compte = *c;
+  const std::string jeton = e.ouvrirSession(compte, libelleAppareil(b))["token"].get<std::string>();
+  e.persister();
+  return reponseJson(200, reponseSession(e, compte, jeton));
+}
+
+http::Reponse rejoindre(EtatServeur& e, const http::Requete& req) {
+  Json b = corpsJson(req);
+  const std::string code(http::rogner(texteOu(b, "code")));
+  std::lock_guard verrou(e.verrou);
+  const std::int64_t t = e.maintenant();
+  Json* inv = nullptr;
+  if (!code.empty())
+    for (auto& i : e.invitations)
+      if (texteOu(i, "code") == code) {
+        inv = &i;
+        break;
+      }
+  if (!inv) return erreur(404, "Code d'invitation introuvable sur l'appareil maître.");
+  const std::string statut = texteOu(*inv, "statut");
+  if (statut == "consommee") return erreur(400, "Cette invitation a déjà été utilisée.");
+  if (statut == "annulee") return erreur(400, "Cette invitation a été annulée.");
+  const std::int64_t expire = millisecondes(*inv, "expire_le_ms");
+  if (expire != 0 && expire < t) {
+    (*inv)["statut"] = "expiree";
+    e.invitationsModifiees = true;
+    return erreur(400, "Cette invitation de 15 minutes a expiré. Demandez-en une nouvelle au propriétaire.");
+  }
+  const std::string collabId = texteOu(*inv, "collaborateur_id");
+  const std::string identInv = http::minuscules(texteOu(*inv, "identifiant"));
+  Json* compte = nullptr;
+  for (auto& c : e.comptes) {
+    const std::string id = texteOu(c, "id");
+    if ((!collabId.empty() && id == collabId) ||
+        (!identInv.empty() && http::minuscules(texteOu(c, "identifiant")) == identInv)) {
+      compte = &c;
+      break;
+    }
+  }
+  if (!compte) return erreur(404, "Compte collaborateur associé introuvable.");
+  if (!estVrai(*compte, "actif")) return erreur(403, "Ce compte collaborateur a été révoqué.");
+  (*inv)["statut"] = "reservee";
+  e.invitationsModifiees = true;
+  const std::string libelle = libelleAppareil(b);
+  if (estVrai(*inv, "express") || estVrai(*compte, "express_wifi")) {
+    Json* demande = nullptr;
+    for (auto& d : e.demandes)
+      if (texteOu(d, "code") == code && texteOu(d, "statut") == "en_attente") {
+        demande = &d;
+        break;
+      }
+    if (demande) {
+      (*demande)["device_label"] = libelle;
+    } else {
+      Json d = Json::object();
+      d["id"] = "dem-" + nouveauJeton().substr(0, 16);
+      d["code"] = code;
+      d["collaborateur_id"] = texteOu(*compte, "id");
+      d["identifiant"] = texteOu(*compte, "identifiant");
+      d["nom_complet"] = texteOu(*compte, "nom_complet");
+      d["role"] = texteOu(*compte, "role", "operateur");
+      d["device_label"] = libelle;
+      d["statut"] = "en_attente";
+      d["cree_le_ms"] = t;
+      e.demandes.push_back(std::move(d));
+      demande = &e.demandes.back();
+    }
+    Json r = Json::object();
+    r["attente_approbation"] = true;
+    r["demande_id"] = texteOu(*demande, "id");
+    r["identifiant"] = texteOu(*compte, "identifiant");
+    r["nom_complet"] = texteOu(*compte, "nom_complet");
+    r["ok"] = true;
+    r["role"] = texteOu(*compte, "role", "operateur");
+    r["structure_nom"] = e.nomStructure();
+    return reponseJson(200, r);
+  }
+  Json r = infosSel(*compte);
+  r["identifiant"] = texteOu(*compte, "identifiant");
+  r["nom_complet"] = texteOu(*compte, "nom_complet");
+  r["role"] = texteOu(*compte, "role", "operateur");
+  return reponseJson(200, r);
+}
+
+http::Reponse statutDemande(EtatServeur& e, const http::Requete& req) {
+  const std::string id(http::rogner(http::valeurParametre(req.chaineRequete, "demande_id")));
+  std::lock_guard verrou(e.verrou);
+  const char* kExpiree = "Demande expirée : saisissez à nouveau un code à 6 chiffres.";
+  Json* d = nullptr;
+  if (!id.empty())
+    for (auto& x : e.demandes)
+      if (texteOu(x, "id") == id) {
+        d = &x;
+        break;
+      }
+  if (!d) return erreur(404, kExpiree);
+  const std::string* statut = texteMembre(*d, "statut");
+  if (!statut || *statut == "en_attente") {
+    Json r = Json::object();
+    r["ok"] = true;
+    r["statut"] = "en_attente";
+    return reponseJson(200, r);
+  }
+  if (*statut == "refusee") {
+    Json r = Json::object();
+    r["erreur"] = "Le patron a refusé cette demande : rapprochez-vous de lui si besoin.";
+    r["ok"] = false;
+    r["statut"] = "refusee";
+    return reponseJson(200, r);
+  }
+  if (*statut == "acceptee") {
+    Json* c = e.compteParId(texteOu(*d, "collaborateur_id"));
+    if (!c || !estVrai(*c, "actif")) return erreur(403, "Ce compte a été retiré par le patron.");
+    Json r = reponseSession(e, *c, texteOu(*d, "token"));
+    r["reconnect_secret"] = texteOu(*d, "reconnect_secret");
+    r["statut"] = "acceptee";
+    return reponseJson(200, r);
+  }
+  return erreur(404, kExpiree);
+}
+
+http::Reponse reconnexion(EtatServeur& e, const http::Requete& req) {
+  Json b = corpsJson(req);
+  std::lock_guard verrou(e.verrou);
+  auto revoque = [](const char* message) {
+    Json r = Json::object();
+    r["erreur"] = message;
+    r["ok"] = false;
+    r["revoque"] = true;
+    return reponseJson(401, r);
+  };
+  Json* c = e.compteParIdentifiant(texteOu(b, "identifiant"));
+  if (!c || !estVrai(*c, "actif"))
+    return revoque("Votre session a été révoquée par le patron : demandez-lui une nouvelle invitation si besoin.");
+  const std::string secret = texteOu(*c, "reconnect_secret");
+  const std::string recu(http::rogner(texteOu(b, "reconnect_secret")));
+  if (secret.empty() || !secretsEgaux(recu, secret))
+    return revoque("Votre session a été révoquée : saisissez un nouveau code à 6 chiffres.");
+  Json compte = *c;
+  const std::string jeton = e.ouvrirSession(compte, libelleAppareil(b))["token"].get<std::string>();
+  e.persister();
+  return reponseJson(200, reponseSession(e, compte, jeton));
+}
+
+http::Reponse snapshot(EtatServeur& e, const http::Requete& req) {
+  std::lock_guard verrou(e.verrou);
+  auto v = e.verifierSession(req.jeton);
+  if (!v.ok()) return erreur(v.code, v.message);
+  // Members in ascending order: compte, ok, revision, structure, tables, tombstones.
+  const std::string& tables = e.tablesTexte();
+  const std::string& tombstones = e.tombstonesTexte();
+  std::string corps;
+  std::string compte = compact(comptePublic(e.comptes[v.compte]));
+  std::string structure = compact(e.structure);
+  corps.reserve(tables.size() + tombstones.size() + compte.size() + structure.size() + 96);
+  corps.append("{\"compte\":").append(compte);
+  corps.append(",\"ok\":true,\"revision\":").append(std::to_string(e.revision));
+  corps.append(",\"structure\":").append(structure);
+  corps.append(",\"tables\":").append(tables);
+  corps.append(",\"tombstones\":").append(tombstones).append("}");
+  return {200, kTypeJson, std::move(corps)};
+}
+
+http::Reponse mutation(EtatServeur& e, const http::Requete& req) {
+  Json b = corpsJson(req);
+  std::lock_guard verrou(e.verrou);
+  auto v = e.verifierSession(req.jeton);
+  if (!v.ok()) return erreur(v.code, v.message);
+  const Json session = e.sessions[v.session];
+  const std::string type = texteOu(b, "type");
+  const std::string role = texteOu(session, "role", "lecteur");
+  if (role == "lecteur") return erreur(403, "Rôle Lecteur : accès strictement en lecture seule.");
+  if (role == "operateur" && type == "delete")
+    return erreur(403, "Rôle Opérateur : suppression réservée au Gestionnaire ou au Propriétaire.");
+  const std::string table = texteOu(b, "table");
+  const std::string op = texteOu(b, "op_uuid");
+  if (table.empty() || op.empty()) return erreur(400, "Paramètres de mutation incomplets (table/op_uuid).");
+  const std::int64_t t = e.maintenant();
+  if (e.estAppliquee(op)) {
+    Json r = Json::object();
+    r["idempotent"] = true;
+    r["ok"] = true;
+    r["revision"] = e.revision;
+    return reponseJson(200, r);
+  }
+  const std::string utilisateur = texteOu(session, "identifiant");
+  auto memeTableEtId = [&](const std::string& id) {
+    return [&table, id](const Json& x) { return texteOu(x, "table") == table && texteOu(x, "id") == id; };
+  };
+  if (type == "delete") {
+    const std::string id = texteOu(b, "id");
+    if (id.empty()) return erreur(400, "Identifiant à supprimer manquant.");
+    if (auto it = e.tables.find(table); it != e.tables.end() && it->is_array()) {
+      auto& arr = it->get_ref<Json::array_t&>();
+      arr.erase(std::remove_if(arr.begin(), arr.end(), [&](const Json& r) { return texteOu(r, "id") == id; }),
+                arr.end());
+    }
+    e.tombstones.erase(std::remove_if(e.tombstones.begin(), e.tombstones.end(), memeTableEtId(id)), e.tombstones.end());
+    Json tomb = Json::object();
+    tomb["table"] = table;
+    tomb["id"] = id;
+    tomb["deleted_at"] = isoDepuisMs(t);
+    tomb["deleted_by"] = texteOu(session, "identifiant", "collab");
+    e.tombstones.push_back(std::move(tomb));
+    e.tablesModifiees();
+    e.noterAppliquee(op, false);
+    Json m = Json::object();
+    m["op_uuid"] = op;
+    m["type"] = "delete";
+    m["table"] = table;
+    m["id"] = id;
+    m["utilisateur"] = utilisateur;
+    e.mutations.push_back(std::move(m));
+    ++e.revision;
+    e.persister();
+    Json r = Json::object();
+    r["ok"] = true;
+    r["revision"] = e.revision;
+    return reponseJson(200, r);
+  }
+  if (type == "upsert") {
+    auto itRec = b.find("record");
+    if (itRec == b.end() || !itRec->is_object()) return erreur(400, "Enregistrement manquant.");
+    Json record = *itRec;
+    const std::string id = texteOu(record, "id");
+    if (id.empty()) return erreur(400, "Identifiant d'enregistrement manquant.");
+    Json& liste = e.tables[table];
+    if (!liste.is_array()) liste = Json::array();
+    Json* stocke = nullptr;
+    for (auto& r : liste) {
+      const std::string* rid = texteMembre(r, "id");
+      if (rid && *rid == id) {
+        stocke = &r;
+        break;
+      }
+    }
+    std::int64_t base = -1;
+    if (auto it = b.find("base_version"); it != b.end()) base = entierNonNegatif(*it);
+    std::int64_t nouvelle = 1;
+    std::string creation = isoDepuisMs(t);
+    if (stocke) {
+      std::int64_t courante = 1;
+      if (auto it = stocke->find("version_enregistrement"); it != stocke->end()) {
+        std::int64_t x = entierNonNegatif(*it);
+        if (x >= 0) courante = x;
+      }
+      if (base >= 0 && !estVrai(b, "force") && base < courante) {
+        Json r = Json::object();
+        r["conflit"] = true;
+        r["current"] = *stocke;
+        r["erreur"] = "Conflit de version : cette fiche a été modifiée ailleurs.";
+        r["ok"] = false;
+        r["revision"] = e.revision;
+        return reponseJson(409, r);
+      }
+      nouvelle = (base >= 0 ? std::max(courante, base) : courante) + 1;
+      if (const std::string* c = texteMembre(*stocke, "cree_le")) creation = *c;
+    }
+    record["version_enregistrement"] = nouvelle;
+    record["op_uuid"] = op;
+    record["cree_le"] = creation;
+    record["modifie_le"] = isoDepuisMs(t);
+    record["est_formation"] = false;
+    if (stocke) {
+      *stocke = record;
+    } else {
+      liste.push_back(record);
+    }
+    e.tombstones.erase(std::remove_if(e.tombstones.begin(), e.tombstones.end(), memeTableEtId(id)), e.tombstones.end());
+    e.tablesModifiees();
+    e.noterAppliquee(op, true);
+    Json m = Json::object();
+    m["op_uuid"] = op;
+    m["type"] = "upsert";
+    m["table"] = table;
+    m["record"] = record;
+    m["utilisateur"] = utilisateur;
+    e.mutations.push_back(std::move(m));
+    ++e.revision;
+    e.persister();
+    Json r = Json::object();
+    r["ok"] = true;
+    r["record"] = std::move(record);
+    r["revision"] = e.revision;
+    return reponseJson(200, r);
+  }
+  return erreur(400, "Type de mutation inconnu.");
+}
+
+http::Reponse deconnexion(EtatServeur& e, const http::Requete& req) {
+  std::lock_guard verrou(e.verrou);
+  if (!req.jeton.empty()) {
+    for (auto& s : e.sessions)
+      if (secretsEgaux(texteOu(s, "token"), req.jeton)) s["revoquee"] = true;
+  }
+  e.persister();
+  Json r = Json::object();
+  r["ok"] = true;
+  return reponseJson(200, r);
+}
+
+}  // namespace
+
+std::string typeSelonExtension(std::string_view nom) {
+  auto point = nom.rfind('.');
+  std::string ext = point == std::string_view::npos ? std::string() : http::minuscules(nom.substr(point));
+  if (ext == ".html") return "text/html; charset=utf-8";
+  if (ext == ".js" || ext == ".mjs") return "application/javascript; charset=utf-8";
+  if (ext == ".css") return "text/css; charset=utf-8";
+  if (ext == ".svg") return "image/svg+xml";
+  if (ext == ".png") return "image/png";
+  if (ext == ".jpg" || ext == ".jpeg") return "image/jpeg";
+  if (ext == ".json") return "application/json; charset=utf-8";
+  if (ext == ".woff2") return "font/woff2";
+  if (ext == ".ico") return "image/x-icon";
+  return "application/octet-stream";
+}
+
+http::Reponse router(EtatServeur& e, const OptionsRoutage& o, const http::Requete& req) {
+  const std::string& m = req.methode;
+  const std::string& p = req.chemin;
+  if (m == "GET") {
+    if (p == "/api/wifi/info") return info(e);
+    if (p == "/api/wifi/salt") return sel(e, req);
+    if (p == "/api/wifi/statut-demande") return statutDemande(e, req);
+    if (p == "/api/wifi/snapshot") return snapshot(e, req);
+  } else if (m == "POST") {
+    if (p == "/api/wifi/login") return connexion(e, req);
+    if (p == "/api/wifi/rejoindre") return rejoindre(e, req);
+    if (p == "/api/wifi/reconnexion") return reconnexion(e, req);
+    if (p == "/api/wifi/mutate") return mutation(e, req);
+    if (p == "/api/wifi/logout") return deconnexion(e, req);
+  }
+  if (m == "OPTIONS") return texte(204, "");
+  if (m == "GET" || m == "HEAD") return servirStatique(o, p);
+  return texte(405, "Method Not Allowed");
+}
+
+}  // namespace vestra::lan

@@ -1,0 +1,241 @@
+#include "lan/serveur.h"
+
+#include <chrono>
+#include <system_error>
+
+#include "lan/decouverte.h"
+#include "lan/persistance.h"
+
+namespace vestra::lan {
+
+using namespace std::chrono_literals;
+using reseau::AdresseIPv4;
+
+namespace {
+
+std::filesystem::path fichierAttentePour(const OptionsServeur& o) {
+  if (!o.fichierAttente.empty()) return o.fichierAttente;
+  if (o.fichierEtat.empty()) return {};
+  return cheminFichierAttente(o.fichierEtat);
+}
+
+Resultat echec(std::string texte) { return Resultat{false, {}, std::move(texte)}; }
+
+}  // namespace
+
+ServeurWifi::ServeurWifi(OptionsServeur options)
+    : options_(std::move(options)), etat_(options_.fichierEtat, fichierAttentePour(options_), options_.horloge) {}
+
+ServeurWifi::~ServeurWifi() {
+  arreter();
+  // Connection threads use this object: wait for the last one (each ends within its
+  // read and write time-outs).
+  std::unique_lock verrou(finConnexions_);
+  connexionsTerminees_.wait(verrou, [this] { return connexions_.load() == 0; });
+}
+
+void ServeurWifi::joindreFils() {
+  if (ecouteur_.joinable()) ecouteur_.join();
+  if (repondeur_.joinable()) repondeur_.join();
+}
+
+std::uint16_t ServeurWifi::port() {
+  std::lock_guard verrou(etat_.verrou);
+  return etat_.port;
+}
+
+Resultat ServeurWifi::demarrer(std::uint16_t portDemande, std::string_view snapshotJson) {
+  std::lock_guard cycle(cycle_);
+  Json snapshot;
+  const bool valide = analyser(snapshotJson, snapshot);
+  {
+    std::lock_guard verrou(etat_.verrou);
+    if (valide) etat_.appliquerSnapshot(snapshot);
+    // Read even when the snapshot is unusable: the next persist would otherwise
+    // overwrite the sessions and the applied list kept from the last run.
+    etat_.lireFichiers();
+    if (etat_.actif.load()) return Resultat{true, compact(etat_.etatJson()), {}};
+  }
+  joindreFils();  // threads of an earlier run, already told to stop
+
+  auto ecoute = AdresseIPv4::depuisTexte(options_.adresseEcoute, 0);
+  if (!ecoute) return echec("Impossible d'ouvrir le port Wi-Fi local : adresse d'écoute invalide");
+  const unsigned depart = portDemande == 0 ? kPortServeur : portDemande;
+  const unsigned dernier = std::min(depart + 9, 65535u);
+  reseau::Socket socket;
+  int erreur = 0;
+  for (unsigned p = depart; p <= dernier && !socket.valide(); ++p) {
+    ecoute->port = static_cast<std::uint16_t>(p);
+    socket = reseau::ecouterTcp(*ecoute, 128, erreur);
+  }
+  if (!socket.valide()) {
+    ecoute->port = 0;
+    socket = reseau::ecouterTcp(*ecoute, 128, erreur);
+  }
+  if (!socket.valide()) return echec("Impossible d'ouvrir le port Wi-Fi local : " + reseau::texteErreur(erreur));
+  auto locale = reseau::adresseLocale(socket, erreur);
+  if (!locale) return echec("Adresse locale indisponible : " + reseau::texteErreur(erreur));
+  if (!reseau::rendreNonBloquant(socket, true, erreur))
+    return echec("Configuration socket impossible : " + reseau::texteErreur(erreur));
+
+  const std::string lan = calculerAdresseLan(options_.candidatsLan);
+  {
+    std::lock_guard verrou(etat_.verrou);
+    etat_.adresseLan = lan;
+    etat_.port = locale->port;
+    etat_.actif.store(true);
+  }
+  try {
+    ecouteur_ = std::thread(&ServeurWifi::boucleEcoute, this, reseau::Ecoute(std::move(socket)));
+  } catch (const std::system_error& e) {
+    etat_.actif.store(false);
+    return echec("Démarrage du serveur Wi-Fi impossible : " + e.code().message());
+  }
+  if (options_.decouverte) {
+    if (auto adresse = AdresseIPv4::depuisTexte(options_.adresseDecouverte, options_.portDecouverte)) {
+      reseau::Socket udp = reseau::ouvrirUdp(*adresse, erreur);
+      // Without its port the responder does not run; the server runs without it.
+      if (udp.valide()) {
+        try {
+          repondeur_ = std::thread(&ServeurWifi::boucleDecouverte, this, std::move(udp));
+        } catch (const std::system_error&) {
+        }
+      }
+    }
+  }
+  std::lock_guard verrou(etat_.verrou);
+  return Resultat{true, compact(etat_.etatJson()), {}};
+}
+
+void ServeurWifi::arreter() {
+  std::lock_guard cycle(cycle_);
+  etat_.actif.exchange(false);
+  joindreFils();
+}
+
+std::string ServeurWifi::etat() {
+  std::lock_guard verrou(etat_.verrou);
+  return compact(etat_.etatJson());
+}
+
+Resultat ServeurWifi::majSnapshot(std::string_view snapshotJson) {
+  Json v;
+  std::string raison;
+  if (!analyser(snapshotJson, v, &raison)) return echec("Snapshot JSON invalide : " + raison);
+  std::lock_guard verrou(etat_.verrou);
+  etat_.appliquerSnapshot(v);
+  Json r = Json::object();
+  r["ok"] = true;
+  r["revision"] = etat_.revision;
+  return Resultat{true, compact(r), {}};
+}
+
+std::string ServeurWifi::tirer() {
+  std::lock_guard verrou(etat_.verrou);
+  return compact(etat_.tirer());
+}
+
+std::string ServeurWifi::decider(std::string_view demandeId, bool accepter) {
+  std::lock_guard verrou(etat_.verrou);
+  return compact(etat_.decider(demandeId, accepter));
+}
+
+void ServeurWifi::revoquer(std::string_view jeton) {
+  std::lock_guard verrou(etat_.verrou);
+  etat_.revoquer(jeton);
+}
+
+http::Reponse ServeurWifi::traiter(const http::Requete& requete) { return router(etat_, options_.routage, requete); }
+
+void ServeurWifi::boucleEcoute(reseau::Ecoute ecoute) {
+  while (etat_.actif.load()) {
+    // Waiting on the socket (not sleeping) answers a new connection at once and
+    // still looks at the running flag every 30 ms.
+    auto attente = reseau::attendreLecture(ecoute.socket(), 30);
+    if (attente == reseau::Attente::Delai) continue;
+    if (attente == reseau::Attente::Erreur) {
+      std::this_thread::sleep_for(60ms);
+      continue;
+    }
+    for (int i = 0; i < 64; ++i) {
+      reseau::Socket client;
+      int erreur = 0;
+      auto r = ecoute.accepter(client, erreur);
+      if (r == reseau::Acceptation::Aucune) break;
+      if (r == reseau::Acceptation::Refusee) {
+        ++refusees_;
+        continue;
+      }
+      if (r == reseau::Acceptation::Erreur) {
+        std::this_thread::sleep_for(60ms);
+        break;
+      }
+      if (connexions_.load() >= options_.connexionsMax) {
+        ++refusees_;  // closed when `client` goes out of scope
+        continue;
+      }
+      ++connexions_;
+      try {
+        std::thread(&ServeurWifi::servirConnexion, this, std::move(client)).detach();
+      } catch (const std::system_error&) {
+        // No thread for it: the connection (already moved into the failed
+        // thread's arguments) is closed, and the listener goes on.
+        ++refusees_;
+        std::lock_guard verrou(finConnexions_);
+        --connexions_;
+        connexionsTerminees_.notify_all();
+      }
+    }
+  }
+  ecoute.fermer();
+}
+
+void ServeurWifi::servirConnexion(reseau::Socket client) {
+  try {
+    // Accepted sockets must block (with time-outs), whatever the listener's mode.
+    int erreur = 0;
+    reseau::rendreNonBloquant(client, false, erreur);
+    http::Requete requete;
+    if (http::lireRequete(client, options_.limites, requete)) {
+      http::Reponse reponse = router(etat_, options_.routage, requete);
+      if (http::ecrireReponse(client, reponse)) {
+        // Half-close, then read what the peer may still send (bounded): closing with
+        // unread bytes would reset the connection and could destroy the answer in
+        // flight.
+        reseau::fermerEcriture(client);
+        reseau::definirDelais(client, 200, 200);
+        char tampon[4096];
+        std::size_t total = 0;
+        while (total < 65536) {
+          long n = reseau::recevoir(client, tampon, sizeof tampon);
+          if (n <= 0) break;
+          total += static_cast<std::size_t>(n);
+        }
+      }
+    }
+  } catch (...) {
+    // A failure while serving one connection closes it without an answer; the
+    // server goes on.
+  }
+  client.fermer();
+  std::lock_guard verrou(finConnexions_);
+  --connexions_;
+  connexionsTerminees_.notify_all();
+}
+
+void ServeurWifi::boucleDecouverte(reseau::Socket socket) {
+  reseau::definirDelais(socket, 250, 250);
+  char tampon[512];
+  while (etat_.actif.load()) {
+    AdresseIPv4 source;
+    long n = reseau::recevoirDe(socket, tampon, sizeof tampon, source);
+    if (n <= 0) continue;
+    try {
+      auto reponse = reponseDecouverte(etat_, std::string_view(tampon, static_cast<std::size_t>(n)), options_.candidatsLan);
+      if (reponse) reseau::envoyerVers(socket, *reponse, source);
+    } catch (...) {
+    }
+  }
+}
+
+}  // namespace vestra::lan

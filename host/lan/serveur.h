@@ -1,0 +1,86 @@
+#pragma once
+// The LAN team server: its state, the listener and one thread per connection, the
+// discovery responder, and the operations behind the server commands.
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "lan/etat.h"
+#include "lan/http.h"
+#include "lan/routeur.h"
+
+namespace vestra::lan {
+
+// Addresses whose route reveals the LAN address (a UDP connect sends nothing).
+std::vector<std::string> candidatsLanParDefaut();
+
+struct OptionsServeur {
+  std::filesystem::path fichierEtat;     // empty: no state file
+  std::filesystem::path fichierAttente;  // empty: beside the state file
+  std::string adresseEcoute = "0.0.0.0";
+  std::vector<std::string> candidatsLan = candidatsLanParDefaut();
+  bool decouverte = true;
+  std::string adresseDecouverte = "0.0.0.0";
+  std::uint16_t portDecouverte = 47821;
+  Horloge horloge;  // empty: system clock
+  OptionsRoutage routage;
+  http::Limites limites;
+  // Connections served at the same time; the excess is closed at once.
+  std::size_t connexionsMax = 512;
+};
+
+struct Resultat {
+  bool ok = true;
+  std::string valeur;  // JSON text
+  std::string erreur;  // French text when !ok
+};
+
+class ServeurWifi {
+ public:
+  explicit ServeurWifi(OptionsServeur options);
+  ~ServeurWifi();
+  ServeurWifi(const ServeurWifi&) = delete;
+  ServeurWifi& operator=(const ServeurWifi&) = delete;
+
+  // The server commands.
+  Resultat demarrer(std::uint16_t port, std::string_view snapshotJson);
+  void arreter();
+  std::string etat();
+  Resultat majSnapshot(std::string_view snapshotJson);
+  std::string tirer();
+  std::string decider(std::string_view demandeId, bool accepter);
+  void revoquer(std::string_view jeton);
+
+  // One request handled as the network would (no socket).
+  http::Reponse traiter(const http::Requete& requete);
+
+  bool actif() const { return etat_.actif.load(); }
+  std::uint16_t port();
+  EtatServeur& etatInterne() { return etat_; }
+  std::size_t connexionsEnCours() const { return connexions_.load(); }
+  std::uint64_t connexionsRefusees() const { return refusees_.load(); }
+
+ private:
+  OptionsServeur options_;
+  EtatServeur etat_;
+  std::mutex cycle_;  // start/stop against each other (never held with the state lock taken inside... see .cpp)
+  std::thread ecouteur_;
+  std::thread repondeur_;
+  std::atomic<std::size_t> connexions_{0};
+  std::atomic<std::uint64_t> refusees_{0};
+  std::mutex finConnexions_;
+  std::condition_variable connexionsTerminees_;
+
+  void boucleEcoute(reseau::Ecoute ecoute);
+  void servirConnexion(reseau::Socket client);
+  void boucleDecouverte(reseau::Socket socket);
+  void joindreFils();
+};
+
+}  // namespace vestra::lan

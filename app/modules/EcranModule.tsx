@@ -1,11 +1,496 @@
-import type { Module } from '../donnees/types';
+// Module screen: one generic screen for the five business modules, driven by the
+// module descriptor. Three views: list, record form, record sheet.
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
+import { evaluerCalcules } from '../donnees/catalogue';
+import { lireTable } from '../donnees/fiches';
+import type { Fiche, Module, Valeurs } from '../donnees/types';
+import { useCoquille } from '../ecrans/contexteCoquille';
+import { Bouton } from '../commun/ui/Bouton';
+import { Dialogue } from '../commun/ui/Dialogue';
+import {
+  demandeFiche, demandeListe, demandeSelection, demandeVierge, envoyerWhatsApp, imprimerDemande, ouvrirApercu,
+  type DemandeDocument,
+} from './actionsDocuments';
+import { enregistrer, supprimer, type ContexteEcriture } from './canal';
+import { FicheModule } from './FicheModule';
+import { FormulaireModule } from './FormulaireModule';
+import {
+  avecOptions, controlerValeurs, ecrireBrouillon, effacerBrouillon, ficheAEnregistrer, lireBrouillon, messageEncaissement,
+  mouvementEncaissement, resumeWhatsApp, valeursEdition, valeursNouvelles, versionDeBase,
+} from './formulaire';
+import {
+  ecrireContexteListe, filtrerFiches, libelleEnregistrement, lireContexteListe, preparerFiches, texteRecherche, trierFiches,
+  type ContexteListe,
+} from './liste';
+import { ListeModule } from './ListeModule';
+import './modules.css';
 
-// Module screen (list, form, record sheet). Being built; the shell already routes here.
+type Vue = 'liste' | 'formulaire' | 'fiche';
+
+interface Suppression {
+  ids: string[];
+  libelle: string;
+}
+
 export function EcranModule({ module }: { module: Module }) {
+  const c = useCoquille();
+  // Entering another module or switching the training mode starts the screen afresh.
+  return <EcranModuleInterne key={`${module.id}-${c.modeFormation ? 'formation' : 'reel'}`} module={module} />;
+}
+
+/** Window narrower than 640 px. */
+function useTelephone(): boolean {
+  const requete = '(max-width: 639px)';
+  const [t, setT] = useState(() => typeof window !== 'undefined' && window.matchMedia?.(requete).matches === true);
+  useEffect(() => {
+    const mq = window.matchMedia?.(requete);
+    if (!mq) return;
+    const surChangement = () => setT(mq.matches);
+    surChangement();
+    mq.addEventListener('change', surChangement);
+    return () => mq.removeEventListener('change', surChangement);
+  }, []);
+  return t;
+}
+
+function EcranModuleInterne({ module: descripteur }: { module: Module }) {
+  const c = useCoquille();
+  const module = useMemo(() => avecOptions(descripteur), [descripteur]);
+  const formation = c.modeFormation;
+  const devise = c.identite.devise || 'FCFA';
+  const { peutEcrire, peutSupprimer } = c.capacites;
+  const telephone = useTelephone();
+  const ecriture: ContexteEcriture = useMemo(() => ({
+    table: module.table, utilisateur: c.utilisateur, formation, secondaire: c.modeSecondaire,
+  }), [module.table, c.utilisateur, formation, c.modeSecondaire]);
+
+  const [vue, setVue] = useState<Vue>('liste');
+  const [fiches, setFiches] = useState<Fiche[] | null>(null);
+  const [contexte, setContexte] = useState<ContexteListe>(() => lireContexteListe(module));
+  const [selection, setSelection] = useState<Set<string>>(() => new Set());
+  const [message, setMessage] = useState<string | null>(null);
+  const [outilsOuverts, setOutilsOuverts] = useState(false);
+  const [actionsTel, setActionsTel] = useState<Fiche | null>(null);
+  const [suppression, setSuppression] = useState<Suppression | null>(null);
+  const [ficheOuverte, setFicheOuverte] = useState<Fiche | null>(null);
+
+  const [valeurs, setValeurs] = useState<Valeurs>({});
+  const [idEdite, setIdEdite] = useState<string | null>(null);
+  const [baseVersion, setBaseVersion] = useState(1);
+  const [erreurs, setErreurs] = useState<Record<string, string>>({});
+  const [modifie, setModifie] = useState(false);
+  const [dialogueQuitter, setDialogueQuitter] = useState(false);
+
+  const contexteRef = useRef(contexte);
+  contexteRef.current = contexte;
+  const valeursRef = useRef(valeurs);
+  valeursRef.current = valeurs;
+  const defilementRestaure = useRef(false);
+  const restaurerApres = useRef(false);
+
+  // ----------------------------------------------------------- loading
+  const charger = useCallback(async () => {
+    let toutes: Fiche[] = [];
+    try {
+      toutes = await lireTable(module.table);
+    } catch {
+      toutes = [];
+    }
+    setFiches(preparerFiches(toutes, formation));
+  }, [module.table, formation]);
+
+  useEffect(() => { void charger(); }, [charger]);
+
+  // The searchable text of every record is prepared once the list is on screen.
+  useEffect(() => {
+    if (!fiches) return;
+    let i = 0;
+    let minuterie = 0;
+    const lot = () => {
+      const fin = Math.min(fiches.length, i + 2000);
+      for (; i < fin; i++) texteRecherche(fiches[i]);
+      if (i < fiches.length) minuterie = window.setTimeout(lot, 0);
+    };
+    minuterie = window.setTimeout(lot, 50);
+    return () => window.clearTimeout(minuterie);
+  }, [fiches]);
+
+  const triees = useMemo(
+    () => (fiches ? trierFiches(fiches, module, contexte.triColonne, contexte.triSens) : []),
+    [fiches, module, contexte.triColonne, contexte.triSens],
+  );
+  const affichees = useMemo(
+    () => filtrerFiches(triees, contexte.recherche, contexte.filtreStatut),
+    [triees, contexte.recherche, contexte.filtreStatut],
+  );
+
+  const majContexte = useCallback((partiel: Partial<ContexteListe>) => {
+    setContexte((p) => {
+      const n = { ...p, ...partiel };
+      ecrireContexteListe(module.id, n);
+      return n;
+    });
+  }, [module.id]);
+
+  // ----------------------------------------------------------- scroll memory
+  const vueRef = useRef(vue);
+  vueRef.current = vue;
+  const memoriserDefilement = useCallback(() => {
+    if (vueRef.current === 'liste' && defilementRestaure.current) majContexte({ scrollY: window.scrollY });
+  }, [majContexte]);
+
+  useEffect(() => {
+    if (vue !== 'liste') return;
+    let image = 0;
+    const surDefilement = () => {
+      if (image) return;
+      image = requestAnimationFrame(() => {
+        image = 0;
+        if (defilementRestaure.current) ecrireContexteListe(module.id, { ...contexteRef.current, scrollY: window.scrollY });
+      });
+    };
+    window.addEventListener('scroll', surDefilement, { passive: true });
+    return () => {
+      if (image) cancelAnimationFrame(image);
+      window.removeEventListener('scroll', surDefilement);
+    };
+  }, [vue, module.id]);
+
+  // Back on the list (first load, or after a form or sheet): scroll to the remembered place.
+  useLayoutEffect(() => {
+    if (vue !== 'liste' || fiches === null) return;
+    if (!defilementRestaure.current || restaurerApres.current) {
+      restaurerApres.current = false;
+      const y = lireContexteListe(module).scrollY;
+      window.scrollTo(0, y);
+      defilementRestaure.current = true;
+    }
+  }, [vue, fiches, module]);
+
+  // ----------------------------------------------------------- shell notices
+  useEffect(() => { c.signalerSousVue(vue); }, [vue]); // eslint-disable-line react-hooks/exhaustive-deps
+  useEffect(() => { c.signalerFormulaireModifie(modifie); }, [modifie]); // eslint-disable-line react-hooks/exhaustive-deps
+  useEffect(() => () => { c.signalerFormulaireModifie(false); }, []); // eslint-disable-line react-hooks/exhaustive-deps
+
+  // ----------------------------------------------------------- navigation between views
+  const allerListe = useCallback(() => {
+    restaurerApres.current = true;
+    setVue('liste');
+  }, []);
+
+  const quitterVueListe = () => memoriserDefilement();
+
+  const ouvrirNouveau = () => {
+    if (!peutEcrire) {
+      setMessage("Rôle Lecteur : la création d'enregistrements n'est pas autorisée.");
+      return;
+    }
+    quitterVueListe();
+    setValeurs(valeursNouvelles(module, lireBrouillon(module.id, formation)));
+    setIdEdite(null);
+    setBaseVersion(1);
+    setErreurs({});
+    setModifie(false);
+    setDialogueQuitter(false);
+    setVue('formulaire');
+    window.scrollTo(0, 0);
+  };
+
+  const ouvrirEdition = (f: Fiche) => {
+    if (!peutEcrire) {
+      setMessage("Rôle Lecteur : la modification n'est pas autorisée.");
+      return;
+    }
+    quitterVueListe();
+    setValeurs(valeursEdition(module, f));
+    setIdEdite(f.id);
+    setBaseVersion(versionDeBase(f));
+    setErreurs({});
+    setModifie(false);
+    setDialogueQuitter(false);
+    setVue('formulaire');
+    window.scrollTo(0, 0);
+  };
+
+  const ouvrirFiche = (f: Fiche) => {
+    quitterVueListe();
+    setFicheOuverte(f);
+    setVue('fiche');
+    window.scrollTo(0, 0);
+  };
+
+  const quitterFormulaire = () => {
+    if (modifie) setDialogueQuitter(true);
+    else allerListe();
+  };
+
+  const abandonner = () => {
+    setDialogueQuitter(false);
+    setModifie(false);
+    setIdEdite(null);
+    allerListe();
+  };
+
+  // ----------------------------------------------------------- form
+  const vueCalculee = useMemo(() => evaluerCalcules(module, valeurs), [module, valeurs]);
+
+  const changerValeur = (cle: string, v: unknown) => {
+    const suivantes = { ...valeursRef.current, [cle]: v };
+    valeursRef.current = suivantes;
+    setValeurs(suivantes);
+    setModifie(true);
+    if (erreurs[cle]) setErreurs((e) => { const r = { ...e }; delete r[cle]; return r; });
+    if (idEdite === null) ecrireBrouillon(module.id, formation, suivantes);
+  };
+
+  const enregistrerFormulaire = async () => {
+    if (!peutEcrire) {
+      setMessage('Rôle Lecteur : enregistrement refusé (lecture seule).');
+      return;
+    }
+    const actuelles = valeursRef.current;
+    const controle = controlerValeurs(module, evaluerCalcules(module, actuelles));
+    if (Object.keys(controle).length > 0) {
+      setErreurs(controle);
+      setDialogueQuitter(false);
+      return;
+    }
+    const edition = idEdite;
+    const r = await enregistrer(ecriture, ficheAEnregistrer(module, actuelles, edition), edition ? baseVersion : null);
+    if (!r.ok) {
+      setMessage(r.message ?? 'Enregistrement non appliqué.');
+      setDialogueQuitter(false);
+      if (r.conflit) {
+        setModifie(false);
+        setIdEdite(null);
+        allerListe();
+      }
+      return;
+    }
+    if (!edition) effacerBrouillon(module.id, formation);
+    setMessage(r.message ?? (edition ? 'Modifications enregistrées.' : 'Enregistrement créé avec succès.'));
+    setModifie(false);
+    setDialogueQuitter(false);
+    setIdEdite(null);
+    setErreurs({});
+    if (r.record) setFicheOuverte(r.record as Fiche);
+    await charger();
+    c.donneesModifiees();
+    allerListe();
+  };
+
+  // ----------------------------------------------------------- deletion
+  const demanderSuppression = (ids: string[], libelle: string) => {
+    if (!peutSupprimer) {
+      setMessage("Votre rôle ne permet pas la suppression d'enregistrements.");
+      return;
+    }
+    if (ids.length > 0) setSuppression({ ids, libelle });
+  };
+
+  const confirmerSuppression = async () => {
+    const demande = suppression;
+    if (!demande) return;
+    const r = await supprimer(ecriture, demande.ids);
+    if (!r.ok && r.message === undefined) return; // nothing applied: the dialog stays as it was
+    setSuppression(null);
+    const faits = new Set(r.supprimes);
+    setSelection((s) => new Set([...s].filter((id) => !faits.has(id))));
+    if (vueRef.current === 'fiche' && ficheOuverte && faits.has(ficheOuverte.id)) {
+      setFicheOuverte(null);
+      allerListe();
+    }
+    await charger();
+    if (faits.size > 0) c.donneesModifiees();
+    setMessage(r.ok ? `${demande.ids.length} élément(s) supprimé(s) définitivement.` : r.message ?? null);
+  };
+
+  // ----------------------------------------------------------- sheet actions
+  const encaisser = async (vente: Fiche) => {
+    if (!peutEcrire) {
+      setMessage('Rôle Lecteur : encaissement refusé (accès en lecture seule).');
+      return;
+    }
+    const e = mouvementEncaissement(vente);
+    if (!e.ok) {
+      setMessage(e.message);
+      return;
+    }
+    const r = await enregistrer({ ...ecriture, table: 'mouvements_caisse' }, e.mouvement, null);
+    if (!r.ok) {
+      setMessage(r.message || 'Encaissement refusé.');
+      return;
+    }
+    c.donneesModifiees();
+    setMessage(r.message || messageEncaissement(e.montant, devise));
+  };
+
+  const whatsapp = async (f: Fiche) => {
+    await envoyerWhatsApp(resumeWhatsApp(module, f, c.identite.nomOrganisme, devise));
+    setMessage('WhatsApp ouvert avec le récapitulatif de la fiche.');
+    return 'WhatsApp ouvert avec le récapitulatif de la fiche.';
+  };
+
+  const imprimer = async (d: DemandeDocument) => setMessage(await imprimerDemande(d));
+  const apercu = async (d: DemandeDocument) => {
+    const m = await ouvrirApercu(d);
+    if (m) setMessage(m);
+  };
+  const demandeDeFiche = (f: Fiche) => demandeFiche(module, f, devise, c.identite, () => whatsapp(f));
+
+  const selectionAffichee = () => affichees.filter((f) => selection.has(f.id));
+
+  // ----------------------------------------------------------- back action
+  const etatRetour = useRef({ actionsTel, dialogueQuitter, outilsOuverts, suppression, vue, quitterFormulaire, allerListe });
+  etatRetour.current = { actionsTel, dialogueQuitter, outilsOuverts, suppression, vue, quitterFormulaire, allerListe };
+  useEffect(() => {
+    const surRetour = (e: Event) => {
+      const s = etatRetour.current;
+      if (s.actionsTel) setActionsTel(null);
+      else if (s.dialogueQuitter) setDialogueQuitter(false);
+      else if (s.outilsOuverts) setOutilsOuverts(false);
+      else if (s.suppression) setSuppression(null);
+      else if (s.vue === 'formulaire') s.quitterFormulaire();
+      else if (s.vue === 'fiche') s.allerListe();
+      else return;
+      e.preventDefault();
+    };
+    window.addEventListener('vestra-back-module', surRetour);
+    return () => window.removeEventListener('vestra-back-module', surRetour);
+  }, []);
+
+  // ----------------------------------------------------------- rendering
+  const barreInfo = message !== null && (
+    <div className="m-info" role="status" aria-live="polite">
+      <span>{message}</span>
+      <Bouton variante="discret" etiquette="Fermer le message" onClick={() => setMessage(null)}>Fermer</Bouton>
+    </div>
+  );
+  const infoVide = message === null && <div className="m-info-vide" role="status" aria-live="polite" />;
+
+  let contenu;
+  if (vue === 'formulaire') {
+    contenu = (
+      <>
+        <BarreContexte titre={`${idEdite ? 'Modifier' : 'Nouveau'} · ${module.objetCentral}`} fin="Annuler" quitter={quitterFormulaire} />
+        {barreInfo}{infoVide}
+        <FormulaireModule module={module} valeurs={valeurs} vueCalculee={vueCalculee} erreurs={erreurs} edition={idEdite !== null}
+          devise={devise} proposerFormation={!formation && idEdite === null && !c.modeSecondaire}
+          surChangement={changerValeur} surEnregistrer={() => { void enregistrerFormulaire(); }} surAnnuler={quitterFormulaire}
+          surFormation={() => c.pratiquerModule(module.id)} />
+      </>
+    );
+  } else if (vue === 'fiche' && ficheOuverte) {
+    const f = ficheOuverte;
+    contenu = (
+      <>
+        <BarreContexte titre={`Fiche · ${module.objetCentral}`} fin="Fermer" quitter={allerListe} />
+        {barreInfo}{infoVide}
+        <FicheModule module={module} fiche={f} devise={devise} peutEcrire={peutEcrire} peutSupprimer={peutSupprimer}
+          encaisser={() => { void encaisser(f); }}
+          supprimer={() => demanderSuppression([f.id], `cette fiche (${module.objetCentral})`)}
+          modifier={() => ouvrirEdition(f)}
+          whatsapp={() => { void whatsapp(f); }}
+          imprimer={() => { void imprimer(demandeDeFiche(f)); }}
+          apercu={() => { void apercu(demandeDeFiche(f)); }} />
+      </>
+    );
+  } else {
+    contenu = (
+      <>
+        {barreInfo}{infoVide}
+        <ListeModule module={module} fiches={fiches} affichees={affichees} contexte={contexte} majContexte={majContexte}
+          selection={selection} definirSelection={setSelection} peutEcrire={peutEcrire} peutSupprimer={peutSupprimer}
+          telephone={telephone} devise={devise} outilsOuverts={outilsOuverts} basculerOutils={setOutilsOuverts}
+          actions={{
+            nouveau: ouvrirNouveau,
+            ouvrir: ouvrirFiche,
+            modifier: ouvrirEdition,
+            supprimerSelection: () => demanderSuppression([...selection], `${selection.size} élément(s) sélectionné(s)`),
+            actionsTelephone: setActionsTel,
+            pdfListe: () => { void apercu(demandeListe(module, affichees, devise, c.identite)); },
+            pdfSelection: () => { void apercu(demandeSelection(module, selectionAffichee(), devise, c.identite)); },
+            imprimerSelection: () => { void imprimer(demandeSelection(module, selectionAffichee(), devise, c.identite)); },
+            ficheVierge: () => { void apercu(demandeVierge(module, devise, c.identite)); },
+          }} />
+      </>
+    );
+  }
+
   return (
-    <section aria-label={module.nom}>
-      <h2>{module.nom}</h2>
-      <p>Cet écran est en cours de construction.</p>
+    <section className={`m-ecran${telephone ? ' m-ecran--telephone' : ''}`} aria-label={module.nom} data-vue={vue}>
+      {contenu}
+
+      {actionsTel && (
+        <FeuilleActions fiche={actionsTel} peutEcrire={peutEcrire} peutSupprimer={peutSupprimer} fermer={() => setActionsTel(null)}
+          ouvrir={() => { setActionsTel(null); ouvrirFiche(actionsTel); }}
+          modifier={() => { setActionsTel(null); ouvrirEdition(actionsTel); }}
+          apercu={() => { setActionsTel(null); void apercu(demandeDeFiche(actionsTel)); }}
+          imprimer={() => { setActionsTel(null); void imprimer(demandeDeFiche(actionsTel)); }}
+          supprimer={() => { setActionsTel(null); demanderSuppression([actionsTel.id], libelleEnregistrement(actionsTel)); }} />
+      )}
+
+      <Dialogue ouvert={dialogueQuitter} nom="Modifications non enregistrées" titre="Modifications non enregistrées"
+        onFermer={() => setDialogueQuitter(false)}
+        actions={<>
+          <Bouton onClick={() => setDialogueQuitter(false)} autoFocus>Continuer la saisie</Bouton>
+          <Bouton variante="danger" onClick={abandonner}>Abandonner</Bouton>
+          <Bouton variante="primaire" onClick={() => { void enregistrerFormulaire(); }}>Enregistrer</Bouton>
+        </>}>
+        <p>Vous avez commencé à renseigner ce formulaire. Souhaitez-vous enregistrer avant de quitter ou abandonner vos modifications ?</p>
+      </Dialogue>
+
+      <Dialogue ouvert={suppression !== null} nom="Confirmer la suppression" titre="Confirmer la suppression"
+        onFermer={() => setSuppression(null)}
+        actions={<>
+          <Bouton onClick={() => setSuppression(null)} autoFocus>Annuler</Bouton>
+          <Bouton variante="danger" onClick={() => { void confirmerSuppression(); }}>Confirmer la suppression</Bouton>
+        </>}>
+        <p>Voulez-vous supprimer définitivement <strong>{suppression?.libelle}</strong> ? Cette opération est enregistrée dans le journal d'audit SHA-256.</p>
+      </Dialogue>
     </section>
+  );
+}
+
+function BarreContexte({ titre, fin, quitter }: { titre: string; fin: string; quitter: () => void }) {
+  return (
+    <div className="m-barre-ctx">
+      <Bouton variante="discret" icone="chevron-gauche" onClick={quitter}>Retour</Bouton>
+      <h2 className="m-barre-ctx__titre">{titre}</h2>
+      <Bouton variante="discret" onClick={quitter}>{fin}</Bouton>
+    </div>
+  );
+}
+
+function FeuilleActions({ fiche, peutEcrire, peutSupprimer, fermer, ouvrir, modifier, apercu, imprimer, supprimer: supprimerFiche }: {
+  fiche: Fiche; peutEcrire: boolean; peutSupprimer: boolean; fermer: () => void; ouvrir: () => void; modifier: () => void;
+  apercu: () => void; imprimer: () => void; supprimer: () => void;
+}) {
+  const nom = libelleEnregistrement(fiche);
+  const premier = useRef<HTMLButtonElement>(null);
+  useEffect(() => {
+    premier.current?.focus();
+    const touche = (e: KeyboardEvent) => { if (e.key === 'Escape') { e.preventDefault(); fermer(); } };
+    window.addEventListener('keydown', touche);
+    return () => window.removeEventListener('keydown', touche);
+  }, [fermer]);
+  return (
+    <>
+      <div className="m-feuille-fond" onClick={fermer} aria-hidden="true" />
+      <div className="m-feuille" role="dialog" aria-modal="true" aria-label={nom}>
+        <div className="m-feuille__barre">
+          <Bouton variante="discret" icone="chevron-gauche" onClick={fermer}>Retour</Bouton>
+          <strong className="m-feuille__titre">{nom}</strong>
+          <Bouton variante="discret" icone="fermer" onClick={fermer}>Fermer</Bouton>
+        </div>
+        <div className="m-feuille__actions">
+          <button ref={premier} type="button" onClick={ouvrir}>Ouvrir la fiche détaillée</button>
+          {peutEcrire && <button type="button" onClick={modifier}>Modifier l'enregistrement</button>}
+          <button type="button" onClick={apercu}>Aperçu &amp; PDF A4</button>
+          <button type="button" onClick={imprimer}>Imprimer A4</button>
+          {peutSupprimer && <button type="button" className="m-feuille__danger" onClick={supprimerFiche}>Supprimer</button>}
+        </div>
+      </div>
+    </>
   );
 }

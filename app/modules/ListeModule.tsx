@@ -1,0 +1,312 @@
+// List view of a module: indicators, search, tools, selection, and the record table
+// (wide table, or three columns with an action sheet on phones). Rows in view only.
+import { useMemo, useRef, type ReactNode } from 'react';
+import type { Fiche, Module } from '../donnees/types';
+import { Bouton } from '../commun/ui/Bouton';
+import { formaterMontant, formaterValeur, estChampMontant } from './format';
+import {
+  basculerTri, colonnesListeTelephone, couleurStatut, estExemple, indicateursAffiches, libelleEnregistrement,
+  statutCourt, texteCompte, totauxTelephone, type ContexteListe,
+} from './liste';
+import { usePlageVisible } from './TableVirtuelle';
+import { ChoixOrientation } from './ChoixOrientation';
+
+export const HAUTEUR_LIGNE = 46;
+export const HAUTEUR_LIGNE_TELEPHONE = 50;
+
+export interface ActionsListe {
+  nouveau: () => void;
+  ouvrir: (f: Fiche) => void;
+  modifier: (f: Fiche) => void;
+  supprimerSelection: () => void;
+  actionsTelephone: (f: Fiche) => void;
+  pdfListe: () => void;
+  pdfSelection: () => void;
+  imprimerSelection: () => void;
+  ficheVierge: () => void;
+}
+
+interface Props {
+  module: Module;
+  fiches: Fiche[] | null;
+  affichees: Fiche[];
+  contexte: ContexteListe;
+  majContexte: (c: Partial<ContexteListe>) => void;
+  selection: ReadonlySet<string>;
+  definirSelection: (s: Set<string>) => void;
+  peutEcrire: boolean;
+  peutSupprimer: boolean;
+  telephone: boolean;
+  devise: string;
+  outilsOuverts: boolean;
+  basculerOutils: (ouvert: boolean) => void;
+  actions: ActionsListe;
+}
+
+export function Badge({ statut, court = false }: { statut: unknown; court?: boolean }) {
+  const texte = String(statut ?? '');
+  if (texte.trim() === '') return null;
+  const couleur = couleurStatut(texte);
+  return (
+    <span className={`m-badge${couleur ? ` m-badge--${couleur}` : ''}`} title={court ? texte : undefined}>
+      {court ? statutCourt(texte) : texte}
+    </span>
+  );
+}
+
+function texteCellule(module: Module, cle: string, valeur: unknown, devise: string): string {
+  const champ = module.champs.find((c) => c.cle === cle);
+  if (!champ) return valeur === undefined || valeur === null ? '' : String(valeur);
+  if (estChampMontant(champ.cle, champ.type)) return formaterMontant(valeur, devise);
+  const t = formaterValeur(champ, valeur, devise);
+  return t === '—' ? '' : t;
+}
+
+export function ListeModule(props: Props) {
+  const { module, fiches, affichees, contexte, majContexte, selection, peutEcrire, peutSupprimer, telephone, devise, actions } = props;
+  const indicateurs = useMemo(() => indicateursAffiches(module, affichees, devise), [module, affichees, devise]);
+  const compte = texteCompte(affichees, peutEcrire);
+  const aucune = fiches !== null && fiches.length === 0;
+  const rien = fiches !== null && fiches.length > 0 && affichees.length === 0;
+  const champStatut = module.champs.find((c) => c.cle === 'statut' && c.type === 'statut');
+  const optionsStatut = champStatut?.options ?? [];
+
+  const outils: ReactNode = (
+    <>
+      <ChoixOrientation type="liste" compact={telephone} />
+      <Bouton disabled={affichees.length === 0} onClick={() => { props.basculerOutils(false); actions.pdfListe(); }}>PDF / Imprimer la liste</Bouton>
+      <Bouton onClick={() => { props.basculerOutils(false); actions.ficheVierge(); }}>Fiche vierge papier</Bouton>
+    </>
+  );
+
+  return (
+    <div className="m-liste">
+      <div className="m-entete">
+        <div>
+          <h2 className="m-entete__titre">{module.nom}</h2>
+          <p className="m-entete__compte v-doux" data-testid="compte">{compte}</p>
+        </div>
+      </div>
+
+      <section className="m-indicateurs" aria-label="Indicateurs clés">
+        {indicateurs.map((i) => (
+          <div key={i.libelle} className="m-indicateur">
+            <span className="m-indicateur__libelle">{i.libelle}</span>
+            <strong className="m-indicateur__valeur">{i.texte}</strong>
+          </div>
+        ))}
+      </section>
+
+      <div className="m-recherche">
+        <input type="search" className="v-saisie m-recherche__saisie" placeholder="Rechercher…" aria-label={`Rechercher dans ${module.nom}`}
+          value={contexte.recherche} onChange={(e) => majContexte({ recherche: e.target.value })} />
+        {optionsStatut.length > 0 && (
+          <select className="v-saisie m-recherche__filtre" aria-label="Filtrer par statut" value={contexte.filtreStatut}
+            onChange={(e) => majContexte({ filtreStatut: e.target.value })}>
+            <option value="TOUS">Tous</option>
+            {optionsStatut.map((o) => <option key={o} value={o}>{o}</option>)}
+          </select>
+        )}
+        {peutEcrire && (
+          <Bouton variante="primaire" etiquette={`Ajouter ${module.objetCentral}`} title={`Ajouter ${module.objetCentral}`} onClick={actions.nouveau}>
+            <span aria-hidden="true">+</span>
+          </Bouton>
+        )}
+      </div>
+
+      {telephone ? (
+        <div className="m-outils m-outils--telephone">
+          <Bouton aria-expanded={props.outilsOuverts} onClick={() => props.basculerOutils(!props.outilsOuverts)}>
+            Outils {props.outilsOuverts ? '▲' : '▼'}
+          </Bouton>
+          <Bouton disabled={affichees.length === 0} onClick={actions.pdfListe}>PDF</Bouton>
+          {props.outilsOuverts && <div className="m-tiroir-outils" role="group" aria-label="Outils">{outils}</div>}
+        </div>
+      ) : (
+        <div className="m-outils" role="group" aria-label="Outils">{outils}</div>
+      )}
+
+      {selection.size > 0 && (
+        <div className="m-barre-selection" role="region" aria-label="Sélection">
+          <span>{selection.size} sélectionné(s)</span>
+          {peutSupprimer && <Bouton variante="danger" onClick={actions.supprimerSelection}>Supprimer ({selection.size})</Bouton>}
+          <Bouton onClick={actions.pdfSelection}>PDF / Imprimer la sélection ({selection.size})</Bouton>
+          <Bouton onClick={actions.imprimerSelection}>Imprimer</Bouton>
+        </div>
+      )}
+
+      {fiches === null && <p className="v-attente">Chargement des données locales...</p>}
+      {aucune && (
+        <div className="m-vide">
+          <p>Aucun élément enregistré dans {module.nom}.</p>
+          {peutEcrire && <Bouton variante="primaire" onClick={actions.nouveau}>Créer le premier élément</Bouton>}
+        </div>
+      )}
+      {rien && (
+        <div className="m-vide">
+          <p>Aucun résultat ne correspond à votre recherche ou à vos filtres.</p>
+          <Bouton onClick={() => majContexte({ recherche: '', filtreStatut: 'TOUS' })}>Effacer les filtres</Bouton>
+        </div>
+      )}
+      {fiches !== null && affichees.length > 0 && (telephone
+        ? <TableTelephone {...props} />
+        : <TableLarge {...props} />)}
+    </div>
+  );
+}
+
+function caseTout(props: Props) {
+  const { affichees, selection, definirSelection } = props;
+  const coche = affichees.length > 0 && selection.size === affichees.length;
+  return (
+    <input type="checkbox" aria-label="Tout sélectionner" title="Tout sélectionner" checked={coche}
+      onChange={() => definirSelection(coche ? new Set() : new Set(affichees.map((f) => f.id)))} />
+  );
+}
+
+function basculer(props: Props, id: string) {
+  const s = new Set(props.selection);
+  if (s.has(id)) s.delete(id);
+  else s.add(id);
+  props.definirSelection(s);
+}
+
+function TableLarge(props: Props) {
+  const { module, affichees, contexte, majContexte, selection, peutEcrire, devise, actions } = props;
+  const corps = useRef<HTMLTableSectionElement>(null);
+  const { debut, fin } = usePlageVisible(corps, affichees.length, HAUTEUR_LIGNE);
+  const colonnes = module.colonnes.slice(0, 6);
+  const champ = (k: string) => module.champs.find((c) => c.cle === k);
+  return (
+    <div className="m-table-cadre">
+      <table className="m-table" aria-rowcount={affichees.length + 1}>
+        <colgroup>
+          <col style={{ width: 44 }} />
+          {colonnes.map((k) => <col key={k} />)}
+          <col style={{ width: peutEcrire ? 132 : 92 }} />
+        </colgroup>
+        <thead>
+          <tr>
+            <th scope="col">{caseTout(props)}</th>
+            {colonnes.map((k) => {
+              const actif = contexte.triColonne === k;
+              const c = champ(k);
+              return (
+                <th key={k} scope="col" aria-sort={actif ? (contexte.triSens === 'asc' ? 'ascending' : 'descending') : undefined}
+                  className={c && (estChampMontant(c.cle, c.type) || c.type === 'entier') ? 'm-droite' : undefined}>
+                  <button type="button" className="m-tri" title="Cliquer pour trier (double-clic pour aligner)"
+                    onClick={() => majContexte(basculerTri(contexte.triColonne, contexte.triSens, k))}>
+                    {c?.libelle ?? k}{actif ? (contexte.triSens === 'asc' ? ' [A-Z]' : ' [Z-A]') : ''}
+                  </button>
+                </th>
+              );
+            })}
+            <th scope="col">Actions</th>
+          </tr>
+        </thead>
+        <tbody ref={corps}>
+          {debut > 0 && <tr aria-hidden="true" className="m-espace" style={{ height: debut * HAUTEUR_LIGNE }} />}
+          {affichees.slice(debut, fin).map((f, i) => (
+            <tr key={f.id} className={selection.has(f.id) ? 'm-ligne m-ligne--choisie' : 'm-ligne'} aria-rowindex={debut + i + 2}
+              style={{ height: HAUTEUR_LIGNE }}>
+              <td><input type="checkbox" aria-label={`Sélectionner ${libelleEnregistrement(f)}`} checked={selection.has(f.id)}
+                onChange={() => basculer(props, f.id)} /></td>
+              {colonnes.map((k, j) => {
+                const c = champ(k);
+                const droite = c && (estChampMontant(c.cle, c.type) || c.type === 'entier');
+                return (
+                  <td key={k} className={droite ? 'm-droite' : undefined}>
+                    {j === 0 && estExemple(f) && <span className="m-badge m-badge--gris m-exemple">EXEMPLE</span>}
+                    {c?.type === 'statut' ? <Badge statut={f[k]} /> : texteCellule(module, k, f[k], devise)}
+                  </td>
+                );
+              })}
+              <td className="m-actions-ligne">
+                <Bouton variante="discret" onClick={() => actions.ouvrir(f)}>Ouvrir</Bouton>
+                {peutEcrire && (
+                  <Bouton variante="discret" etiquette="Modifier" title="Modifier" onClick={() => actions.modifier(f)}>
+                    <span aria-hidden="true">✎</span>
+                  </Bouton>
+                )}
+              </td>
+            </tr>
+          ))}
+          {fin < affichees.length && <tr aria-hidden="true" className="m-espace" style={{ height: (affichees.length - fin) * HAUTEUR_LIGNE }} />}
+        </tbody>
+      </table>
+    </div>
+  );
+}
+
+function TableTelephone(props: Props) {
+  const { module, affichees, contexte, majContexte, devise, actions } = props;
+  const corps = useRef<HTMLTableSectionElement>(null);
+  const { debut, fin } = usePlageVisible(corps, affichees.length, HAUTEUR_LIGNE_TELEPHONE);
+  const colonnes = useMemo(() => colonnesListeTelephone(module, 3), [module]);
+  const totaux = useMemo(() => totauxTelephone(affichees, colonnes), [affichees, colonnes]);
+  return (
+    <div className="m-table-cadre">
+      <table className="m-table m-table--telephone">
+        <colgroup>
+          <col style={{ width: 34 }} />
+          {colonnes.map((c) => <col key={c.cle} />)}
+          <col style={{ width: 44 }} />
+        </colgroup>
+        <thead>
+          <tr>
+            <th scope="col">{caseTout(props)}</th>
+            {colonnes.map((c) => {
+              const actif = contexte.triColonne === c.cle;
+              return (
+                <th key={c.cle} scope="col" className={`m-${c.align}`}
+                  aria-sort={actif ? (contexte.triSens === 'asc' ? 'ascending' : 'descending') : undefined}>
+                  <button type="button" className="m-tri" onClick={() => majContexte(basculerTri(contexte.triColonne, contexte.triSens, c.cle))}>
+                    {c.libelleCourt}{actif ? (contexte.triSens === 'asc' ? ' ▲' : ' ▼') : ''}
+                  </button>
+                </th>
+              );
+            })}
+            <th scope="col" aria-label="Actions">⋮</th>
+          </tr>
+        </thead>
+        <tbody ref={corps}>
+          {debut > 0 && <tr aria-hidden="true" className="m-espace" style={{ height: debut * HAUTEUR_LIGNE_TELEPHONE }} />}
+          {affichees.slice(debut, fin).map((f) => {
+            const nom = libelleEnregistrement(f);
+            return (
+              <tr key={f.id} className={props.selection.has(f.id) ? 'm-ligne m-ligne--choisie' : 'm-ligne'} style={{ height: HAUTEUR_LIGNE_TELEPHONE }}>
+                <td><input type="checkbox" aria-label={`Sélectionner ${nom}`} checked={props.selection.has(f.id)} onChange={() => basculer(props, f.id)} /></td>
+                {colonnes.map((c, j) => {
+                  const texte = c.type === 'statut' ? '' : c.estMontant ? formaterMontant(f[c.cle], devise) : texteCellule(module, c.cle, f[c.cle], devise);
+                  return (
+                    <td key={c.cle} className={`m-${c.align} m-cliquable`} title={c.type === 'statut' ? undefined : texte} onClick={() => actions.ouvrir(f)}>
+                      {j === 0 && estExemple(f) && <span className="m-badge m-badge--gris m-exemple" title="Exemple pré-rempli">EX</span>}
+                      {c.type === 'statut' ? <Badge statut={f[c.cle]} court /> : texte}
+                    </td>
+                  );
+                })}
+                <td>
+                  <button type="button" className="m-points" aria-label={`Actions pour ${nom}`} onClick={() => actions.actionsTelephone(f)}>⋮</button>
+                </td>
+              </tr>
+            );
+          })}
+          {fin < affichees.length && <tr aria-hidden="true" className="m-espace" style={{ height: (affichees.length - fin) * HAUTEUR_LIGNE_TELEPHONE }} />}
+        </tbody>
+        {totaux && (
+          <tfoot>
+            <tr>
+              <td />
+              {colonnes.map((c, j) => (
+                <td key={c.cle} className={`m-${c.align}`}>
+                  {j === 0 ? `Total (${affichees.length})` : c.estMontant ? formaterMontant(totaux[c.cle], devise) : ''}
+                </td>
+              ))}
+              <td />
+            </tr>
+          </tfoot>
+        )}
+      </table>
+    </div>
+  );
+}

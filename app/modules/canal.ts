@@ -1,0 +1,81 @@
+// Where the module screens write. On the principal device (and in training mode) the
+// local store; on a secondary device the write channel to the principal, which the
+// secondary-device session registers here once it is connected.
+import { enregistrerFiche, supprimerFiches } from '../donnees/fiches';
+import type { Valeurs } from '../donnees/types';
+import {
+  lireReponseEnregistrement, requeteEnregistrement, type ReponseEcriture, type RequeteEcriture, type ResultatEcriture,
+} from './formulaire';
+
+export type EnvoyerModification = (requete: RequeteEcriture) => Promise<ReponseEcriture>;
+
+let envoyerModification: EnvoyerModification | null = null;
+
+/** Registered by the secondary-device session; null removes it. */
+export function definirEnvoyerModification(f: EnvoyerModification | null): void {
+  envoyerModification = f;
+}
+
+export interface ContexteEcriture {
+  table: string;
+  utilisateur: string;
+  formation: boolean;
+  secondaire: boolean;
+}
+
+const canalExterne = (c: ContexteEcriture) => (c.secondaire && !c.formation ? envoyerModification : null);
+
+/** Saves one record; a store failure gives ok false without a message (nothing was applied). */
+export async function enregistrer(c: ContexteEcriture, valeurs: Valeurs, baseVersion: number | null): Promise<ResultatEcriture> {
+  const externe = canalExterne(c);
+  if (externe) {
+    const requete = requeteEnregistrement(c.table, valeurs, baseVersion);
+    let reponse: ReponseEcriture | null;
+    try {
+      reponse = await externe(requete);
+    } catch (e) {
+      reponse = { ok: false, message: e instanceof Error ? e.message : undefined };
+    }
+    return lireReponseEnregistrement(reponse, requete.record ?? valeurs);
+  }
+  try {
+    const record = await enregistrerFiche(c.table, valeurs, c.utilisateur, c.formation);
+    return { ok: true, record };
+  } catch {
+    return { ok: false };
+  }
+}
+
+export interface ResultatSuppression {
+  ok: boolean;
+  message?: string;
+  /** Identifiers actually deleted. */
+  supprimes: string[];
+}
+
+/** Deletes records: one batch in the store, or one request per id through the external channel. */
+export async function supprimer(c: ContexteEcriture, ids: readonly string[]): Promise<ResultatSuppression> {
+  const externe = canalExterne(c);
+  if (externe) {
+    const faits: string[] = [];
+    for (const id of ids) {
+      let r: ReponseEcriture | null;
+      try {
+        r = await externe({ type: 'delete', table: c.table, id });
+      } catch (e) {
+        r = { ok: false, message: e instanceof Error ? e.message : undefined };
+      }
+      if (!r?.ok && !r?.horsLigne) {
+        return { ok: false, message: r?.message || "Suppression refusée par l'appareil maître.", supprimes: faits };
+      }
+      faits.push(id);
+    }
+    return { ok: true, supprimes: faits };
+  }
+  try {
+    await supprimerFiches(c.table, [...ids], c.utilisateur);
+    return { ok: true, supprimes: [...ids] };
+  } catch {
+    return { ok: false, supprimes: [] };
+  }
+}

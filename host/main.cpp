@@ -1,0 +1,50 @@
+// VESTRA Orvalis native host: the desktop window (or the headless loopback mode), the
+// embedded page and the native command bridge.
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "assets/magasin.h"
+#include "fenetre/demarrage.h"
+#include "pont/commandes.h"
+#ifdef VESTRA_AVEC_LAN
+#include "lan/commandes_lan.h"
+#endif
+
+namespace {
+
+// Test hook of the end-to-end tests and benchmarks (only with --essai-script): a command
+// that answers its argument, to time the bridge alone.
+void enregistrerCommandesEssai(vestra::pont::Repartiteur& r) {
+  using namespace vestra::pont;
+  r.enregistrer({"essai_echo", {{"texte", TypeJson::Texte}}, false, {},
+                 [](const Json& a) { return Resultat::succes(a["texte"]); }});
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace vestra;
+  const auto lu = fenetre::lireOptions(std::vector<std::string>(argv + 1, argv + argc));
+  if (const auto* erreur = std::get_if<std::string>(&lu)) {
+    std::cerr << *erreur << "\n" << fenetre::texteAide();
+    return 2;
+  }
+  const auto& options = std::get<fenetre::Options>(lu);
+  if (options.aide) {
+    std::cout << fenetre::texteAide();
+    return 0;
+  }
+
+  pont::Repartiteur repartiteur;
+  pont::enregistrerCommandesFichiers(repartiteur);
+#ifdef VESTRA_AVEC_LAN
+  lan::enregistrerCommandesLan(repartiteur);
+#endif
+  if (options.essai.script) enregistrerCommandesEssai(repartiteur);
+
+  auto coquille = options.sansFenetre ? fenetre::creerCoquilleSansFenetre(options.port)
+                                      : fenetre::creerCoquilleNative(options.essai);
+  return fenetre::demarrer([] { return fenetre::construireDescription(assets::magasinPage()); }, *coquille,
+                           repartiteur, std::cerr);
+}

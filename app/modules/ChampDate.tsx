@@ -157,7 +157,8 @@ export function ChampDate({
         <button type="button" className="m-date__bouton" title="Choisir dans le calendrier (sélection directe année / décennie)"
           aria-label={`Ouvrir le calendrier pour ${libelle}`} aria-expanded={ouvert}
           onClick={() => (ouvert ? fermer() : ouvrir())}>
-          <span aria-hidden="true">📅</span>
+          <svg aria-hidden="true" width="20" height="20" viewBox="0 0 24 24" fill="none" stroke="currentColor" strokeWidth="2"
+            strokeLinecap="round" strokeLinejoin="round"><rect x="3" y="5" width="18" height="16" rx="2" /><path d="M3 10h18M8 3v4M16 3v4" /></svg>
         </button>
         <input ref={systeme} type="date" className="m-date__systeme" tabIndex={-1} aria-hidden="true"
           onChange={(e) => { if (e.target.value) choisir(isoVersDateFr(e.target.value)); }} />

@@ -1,6 +1,6 @@
 // Record form: fields laid out in rows (percentages on wide screens, half and third
 // columns on phones), live computed values, errors under each field.
-import { useMemo, type CSSProperties, type FormEvent } from 'react';
+import { useEffect, useMemo, useRef, type CSSProperties, type FormEvent } from 'react';
 import type { Module, Valeurs } from '../donnees/types';
 import { Bouton } from '../commun/ui/Bouton';
 import { ChampSaisie } from './ChampSaisie';
@@ -26,12 +26,18 @@ export function FormulaireModule(props: Props) {
   const presentations = useMemo(() => libellesFormulaire(module.champs, devise), [module, devise]);
   const agencement = useMemo(() => agencementLignes(module.champs), [module]);
   const colonnes = useMemo(() => colonnesTelephone(module.champs, devise), [module, devise]);
+  const formulaire = useRef<HTMLFormElement>(null);
+  // Keyboard entry starts in the first field (not on touch screens, where it would pop the keyboard up).
+  useEffect(() => {
+    if (window.matchMedia?.('(pointer: coarse)').matches) return;
+    formulaire.current?.querySelector<HTMLElement>('.m-grille input:not([readonly]), .m-grille select, .m-grille textarea')?.focus();
+  }, []);
   const soumettre = (e: FormEvent) => {
     e.preventDefault();
     props.surEnregistrer();
   };
   return (
-    <form className="m-formulaire v-carte" noValidate onSubmit={soumettre} aria-label={`${edition ? 'Modifier' : 'Enregistrer'} — ${module.objetCentral}`}>
+    <form ref={formulaire} className="m-formulaire v-carte" noValidate onSubmit={soumettre} aria-label={`${edition ? 'Modifier' : 'Enregistrer'} — ${module.objetCentral}`}>
       <div className="m-formulaire__tete">
         <h3>{edition ? 'Modifier' : 'Enregistrer'} — {module.objetCentral}</h3>
         {props.proposerFormation && <Bouton variante="discret" onClick={props.surFormation}>S'entraîner sur ce formulaire</Bouton>}

@@ -248,9 +248,9 @@ function TableTelephone(props: Props) {
     <div className="m-table-cadre">
       <table className="m-table m-table--telephone">
         <colgroup>
-          <col style={{ width: 34 }} />
-          {colonnes.map((c) => <col key={c.cle} />)}
-          <col style={{ width: 44 }} />
+          <col style={{ width: 32 }} />
+          {colonnes.map((c) => <col key={c.cle} style={c.type === 'statut' ? { width: 84 } : c.estMontant ? { width: '38%' } : undefined} />)}
+          <col style={{ width: 46 }} />
         </colgroup>
         <thead>
           <tr>

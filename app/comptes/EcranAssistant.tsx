@@ -26,8 +26,10 @@ export function EcranAssistant({ onTermine, onSecondaire, onDejaConfigure }: Pro
   useEffect(() => { ecrireBrouillon(valeurs); }, [valeurs]);
   useEffect(() => { premierChamp.current?.focus(); }, [valeurs.etape]);
 
-  const changer = <K extends keyof ValeursAssistant>(cle: K, v: ValeursAssistant[K]) =>
+  const changer = <K extends keyof ValeursAssistant>(cle: K, v: ValeursAssistant[K]) => {
     setValeurs((avant) => ({ ...avant, [cle]: v }));
+    if (cle === 'identifiant') setErreur('');
+  };
 
   const soumettre = async (e?: FormEvent) => {
     e?.preventDefault();
@@ -73,7 +75,7 @@ export function EcranAssistant({ onTermine, onSecondaire, onDejaConfigure }: Pro
             <div className="v-champ v-champ--plein">
               <label className="v-champ__libelle" htmlFor="as-pin">Code PIN personnel (6 chiffres) *</label>
               <input id="as-pin" className="v-saisie v-saisie--pin" type="password" inputMode="numeric" autoComplete="new-password"
-                maxLength={6} value={pin} onChange={(e) => setPin(nettoyerPin(e.target.value))} />
+                maxLength={6} value={pin} onChange={(e) => { setPin(nettoyerPin(e.target.value)); setErreur(''); }} />
             </div>
             <div className="v-champ v-champ--plein">
               <label className="v-champ__libelle" htmlFor="as-pays">Pays et devise (CFA / RDC hors ligne) *</label>

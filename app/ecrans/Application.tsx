@@ -108,6 +108,11 @@ export function Application() {
     if (pret && compte && !verrouille && nav.ecran === 'accueil') void recompter();
   }, [pret, compte, verrouille, nav.ecran, nav.historique, recompter]);
 
+  // The team screen always works on a fresh account list.
+  useEffect(() => {
+    if (nav.ecran === 'equipe') void lireTout<Compte>('comptes').then(setComptes);
+  }, [nav.ecran]);
+
   const emettre = useCallback((nom: string, annulable: boolean) => {
     const e = new Event(nom, { cancelable: annulable });
     window.dispatchEvent(e);
@@ -212,11 +217,10 @@ export function Application() {
         derniereSaisie.current = Date.now();
         setTheme(lireTheme(depart.compte.id));
       }
-      try {
-        setEtatWifi(await etatServeurWifi());
-      } catch {
+      // Held for the team screen; start-up does not wait for the host's answer.
+      etatServeurWifi().then((etat) => { if (!fini) setEtatWifi(etat); }, () => {
         // No host or no answer: the team screen shows the server as stopped.
-      }
+      });
       await recompter();
       if (!fini) setPret(true);
     })().catch((e: unknown) => {

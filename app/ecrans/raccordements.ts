@@ -1,5 +1,6 @@
 // Seams towards pieces built elsewhere in the page. Each one is found at build time
 // when its file exists, so the shell builds and runs before those pieces arrive.
+import { hotePresent, invoquer } from '../natif/pont';
 import type { Coquille } from './contexteCoquille';
 
 type Chargeur<T> = () => Promise<T>;
@@ -26,21 +27,10 @@ export async function ouvrirRapportSynthese(coquille: Coquille): Promise<boolean
   return true;
 }
 
-// Native host bridge: the LAN team server state is asked for at start when present.
-const ponts = import.meta.glob(['../natif/*.ts', '!../natif/*.test.ts']);
-type ModulePont = {
-  invoquer?: (commande: string, args?: Record<string, unknown>) => Promise<unknown>;
-  hotePresent?: () => boolean;
-};
-
+// LAN team server state, asked of the native host at start when there is one.
 export async function etatServeurWifi(): Promise<unknown> {
-  for (const cle of Object.keys(ponts).sort()) {
-    const m = (await ponts[cle]()) as ModulePont;
-    if (typeof m.invoquer !== 'function') continue;
-    if (typeof m.hotePresent === 'function' && !m.hotePresent()) return null;
-    return m.invoquer('etat_serveur_wifi', {});
-  }
-  return null;
+  if (!hotePresent()) return null;
+  return invoquer('etat_serveur_wifi', {});
 }
 
 // Secondary-device detection. Until team devices exist this page is always principal.

@@ -1,0 +1,71 @@
+// Start-up figures of the page: the size of what the first screen needs (JavaScript
+// and CSS, Brotli-compressed as the host stores them) and the time from navigation to
+// a lock screen that accepts a PIN, in headless Chromium.
+import { existsSync, readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { brotliCompressSync, constants } from 'node:zlib';
+import { lancerChromium } from '../outils/chromium.mjs';
+import { demarrer } from '../outils/servir.mjs';
+import { afficher, mediane } from './mesures.mjs';
+
+const DIST = join(process.cwd(), 'dist');
+if (!existsSync(join(DIST, 'index.html'))) {
+  console.log('dist/ absent : lancez « npx vite build » (ou make bench) avant ce banc.');
+  process.exit(0);
+}
+
+// What index.html loads before anything runs: the entry script, its preloaded static
+// imports and the style sheets. Lazy chunks (setup, module screens, PDF) are not counted.
+const html = readFileSync(join(DIST, 'index.html'), 'utf8');
+const fichiers = new Set();
+for (const m of html.matchAll(/<script[^>]*\ssrc="([^"]+)"/g)) fichiers.add(m[1]);
+for (const m of html.matchAll(/<link[^>]*rel="(?:stylesheet|modulepreload)"[^>]*href="([^"]+)"/g)) fichiers.add(m[1]);
+for (const m of html.matchAll(/<link[^>]*href="([^"]+)"[^>]*rel="(?:stylesheet|modulepreload)"/g)) fichiers.add(m[1]);
+
+let brut = 0;
+let compresse = 0;
+let pdfmake = false;
+for (const f of fichiers) {
+  const contenu = readFileSync(join(DIST, f.replace(/^\.?\//, '')));
+  brut += contenu.length;
+  compresse += brotliCompressSync(contenu, { params: { [constants.BROTLI_PARAM_QUALITY]: 11 } }).length;
+  if (/pdfmake|PdfPrinter/.test(contenu.toString('utf8'))) pdfmake = true;
+}
+afficher(`Paquet de démarrage (${fichiers.size} fichiers JS+CSS), brut`, brut / 1024, 'Ko');
+afficher('Paquet de démarrage compressé Brotli', compresse / 1024, 'Ko', '< 150 Ko');
+afficher('pdfmake dans le paquet de démarrage', pdfmake ? 'oui' : 'non', '', 'non');
+
+const { serveur, url } = await demarrer(DIST, 0);
+const navigateur = await lancerChromium();
+try {
+  const contexte = await navigateur.newContext({ viewport: { width: 1200, height: 800 } });
+  // One owner account, made through the real setup screen.
+  const prep = await contexte.newPage();
+  await prep.goto(url);
+  await prep.getByLabel('Code PIN personnel (6 chiffres) *').fill('246810');
+  await prep.getByRole('button', { name: 'Créer le compte et démarrer' }).click();
+  await prep.getByRole('heading', { name: /^Tableau de bord/ }).waitFor();
+  await prep.close();
+
+  // Each new tab has its own session storage: it starts on the lock screen, assets
+  // fetched again (the server forbids caching).
+  // The lock screen puts the focus in its PIN field once it is mounted and usable.
+  await contexte.addInitScript(() => {
+    document.addEventListener('focusin', (e) => {
+      if (e.target && e.target.id === 'verrou-pin' && window.__verrouPret === undefined) window.__verrouPret = performance.now();
+    }, true);
+  });
+  const temps = [];
+  for (let i = 0; i < 15; i++) {
+    const page = await contexte.newPage();
+    await page.goto(url);
+    await page.waitForFunction(() => window.__verrouPret !== undefined, null, { timeout: 30000, polling: 50 });
+    temps.push(await page.evaluate(() => window.__verrouPret));
+    await page.close();
+  }
+  afficher('Navigation → écran de verrouillage prêt (médiane de 15)', mediane(temps), 'ms', '< 500 ms');
+  afficher('  meilleur / pire', `${Math.round(Math.min(...temps))} / ${Math.round(Math.max(...temps))}`, 'ms');
+} finally {
+  await navigateur.close();
+  serveur.close();
+}

@@ -1,0 +1,90 @@
+// The real application served by the headless host: the synthesis report's PDF goes
+// through the host's command bridge into the Documents folder, and the journal screen
+// is reached through the shell's navigation.
+import { spawn, execFileSync, type ChildProcess } from 'node:child_process';
+import { existsSync, mkdtempSync, readFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { TAILLES, capture, lancerChromium, surveillerConsole, type Browser, type Page } from './outils';
+
+const BINAIRE = join(process.cwd(), 'build/host/vestra-orvalis');
+let hote: ChildProcess | null = null;
+let maison: string;
+let adresse: string;
+let navigateur: Browser;
+let page: Page;
+
+/** Starts the host without a window on a free loopback port and reads the page address it prints. */
+function demarrerHote(): Promise<string> {
+  maison = mkdtempSync(join(tmpdir(), 'vestra-maison-'));
+  const env: NodeJS.ProcessEnv = { PATH: process.env.PATH, HOME: maison, LANG: 'C.UTF-8' };
+  const p = spawn(BINAIRE, ['--sans-fenetre', '--port', '0'], { env, stdio: ['ignore', 'pipe', 'pipe'] });
+  hote = p;
+  return new Promise((ok, ko) => {
+    let sortie = '';
+    const delai = setTimeout(() => ko(new Error(`L'hôte n'a pas donné son adresse : ${sortie}`)), 20000);
+    const lire = (morceau: Buffer) => {
+      sortie += morceau.toString();
+      const m = /Page : (http:\/\/127\.0\.0\.1:\d+\/#pont=[0-9a-f]{64})/.exec(sortie);
+      if (m) { clearTimeout(delai); ok(m[1]); }
+    };
+    p.stdout!.on('data', lire);
+    p.stderr!.on('data', lire);
+    p.once('exit', (code) => { clearTimeout(delai); ko(new Error(`L'hôte s'est arrêté (${code}) : ${sortie}`)); });
+  });
+}
+
+beforeAll(async () => {
+  if (!existsSync(BINAIRE)) throw new Error(`Hôte introuvable : ${BINAIRE} (make build)`);
+  adresse = await demarrerHote();
+  navigateur = await lancerChromium();
+  page = await (await navigateur.newContext({ viewport: TAILLES.bureau })).newPage();
+});
+
+afterAll(async () => {
+  await navigateur?.close();
+  if (hote && hote.exitCode === null) {
+    const fin = new Promise((ok) => hote!.once('exit', ok));
+    hote.kill('SIGTERM');
+    await fin;
+  }
+});
+
+describe('documents in the application served by the host', () => {
+  it('saves the synthesis report into the Documents folder through the bridge', async () => {
+    const erreurs = surveillerConsole(page);
+    await page.goto(adresse);
+    await page.getByLabel('Identifiant du Propriétaire *').fill('proprietaire');
+    await page.getByLabel('Code PIN personnel (6 chiffres) *').fill('246810');
+    await page.getByRole('button', { name: 'Créer le compte et démarrer' }).click();
+    await page.getByRole('heading', { name: /^Tableau de bord — / }).waitFor();
+    await page.getByRole('button', { name: 'Charger des exemples (5 modules)' }).click();
+    await expect.poll(() => page.getByRole('button', { name: 'Charger des exemples (5 modules)' }).count()).toBe(0);
+
+    await page.getByRole('button', { name: /Rapport PDF \/ Imprimer la synthèse/ }).click();
+    const d = page.getByRole('dialog', { name: /^Visualiseur PDF A4 : Rapport de synthèse — / });
+    await d.waitFor();
+    expect(await d.locator('.v-feuille__totaux').textContent()).toBe('TOTAL GÉNÉRAL15');
+    await d.getByRole('button', { name: 'Enregistrer PDF' }).click();
+    const attendu = join(maison, 'Documents', 'VESTRA Orvalis', 'Synthese-orv-portrait.pdf');
+    await expect.poll(() => d.getByRole('status').textContent(), { timeout: 30000 })
+      .toBe(`Fichier enregistré dans : ${attendu} (Portrait (A4 vertical))`);
+    expect(readFileSync(attendu).subarray(0, 5).toString()).toBe('%PDF-');
+    const texte = execFileSync('pdftotext', ['-layout', attendu, '-'], { encoding: 'utf8' });
+    expect(texte).toContain('RAPPORT DE SYNTHÈSE');
+    expect(texte).toMatch(/TOTAL GÉNÉRAL\s+15/);
+    await capture(page, 'documents-hote-synthese');
+    await page.keyboard.press('Escape');
+    await expect.poll(() => page.getByRole('dialog').count()).toBe(0);
+    expect(erreurs).toEqual([]);
+  });
+
+  it('opens the journal screen from the navigation and verifies the chain', async () => {
+    await page.getByRole('navigation', { name: 'Navigation principale' }).getByRole('button', { name: /Audit|Journal/ }).first().click();
+    await page.getByRole('heading', { name: "Journal d'audit SHA-256", level: 2 }).waitFor();
+    await page.getByRole('button', { name: "Vérifier l'intégrité SHA-256" }).click();
+    await page.getByText(/^Chaîne SHA-256 intacte \(\d+ entrées\)\.$/).waitFor();
+    expect(await page.locator('.v-journal tbody tr').count()).toBeGreaterThan(0);
+  });
+});

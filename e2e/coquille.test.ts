@@ -9,7 +9,6 @@ import { afterAll, beforeAll, describe, expect, test } from 'vitest';
 import {
   TAILLES, capture, lancerChromium, surveillerConsole, type Browser, type BrowserContext, type Page,
 } from './outils';
-// @ts-expect-error plain ES module without types
 import { demarrer } from '../outils/servir.mjs';
 
 type Taille = keyof typeof TAILLES;
@@ -308,6 +307,39 @@ describe('navigation', () => {
     await page.getByRole('button', { name: 'Accueil', exact: true }).last().click();
     await page.getByRole('heading', { name: /^Tableau de bord — / }).waitFor();
     await retourPlateforme(page);
+    await page.getByRole('heading', { name: /^Tableau de bord — / }).waitFor();
+    expect(erreurs).toEqual([]);
+    await contexte.close();
+  });
+});
+
+describe('garde des modifications non enregistrées', () => {
+  test('la boîte modale retient la navigation ; Échap et le retour la ferment', async () => {
+    const { contexte, page, erreurs } = await nouvellePage('bureau');
+    await configurer(page);
+    await page.locator('.v-acces').getByRole('button', { name: /^Ventes et facturation/ }).click();
+    await page.getByRole('button', { name: 'Ajouter Ventes et facturation' }).click();
+    await page.locator('#designation').fill('Sacs de ciment');
+    const menu = page.getByRole('navigation', { name: 'Navigation principale' });
+    const garde = page.getByRole('dialog', { name: 'Quitter le formulaire en cours' });
+
+    await menu.getByRole('button', { name: 'Accueil' }).click();
+    await garde.getByRole('heading', { name: 'Modifications non enregistrées' }).waitFor();
+    await expect(garde.evaluate((d) => d.matches(':modal'))).resolves.toBe(true);
+    await capture(page, 'coquille-bureau-garde-formulaire');
+    await page.keyboard.press('Escape');
+    await garde.waitFor({ state: 'hidden' });
+    await expect(page.locator('#designation').inputValue()).resolves.toBe('Sacs de ciment');
+
+    // The platform's back action dismisses the dialog too, and the form stays.
+    await menu.getByRole('button', { name: 'Formation' }).click();
+    await garde.waitFor();
+    await retourPlateforme(page);
+    await garde.waitFor({ state: 'hidden' });
+    await expect(page.locator('#designation').inputValue()).resolves.toBe('Sacs de ciment');
+
+    await menu.getByRole('button', { name: 'Accueil' }).click();
+    await garde.getByRole('button', { name: 'Quitter sans enregistrer' }).click();
     await page.getByRole('heading', { name: /^Tableau de bord — / }).waitFor();
     expect(erreurs).toEqual([]);
     await contexte.close();

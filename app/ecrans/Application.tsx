@@ -18,7 +18,7 @@ import { ContexteCoquille, type Coquille, type Disposition } from './contexteCoq
 import { clavierOuvert, dispositionCourante, ouvreClavier } from './disposition';
 import { identiteCourante, lireIdentite, type Structure } from './identite';
 import {
-  continuerSaisie, demanderNavigation, etatInitial, quitterSansEnregistrer, traiterRetour,
+  appliquerNavigation, continuerSaisie, demanderNavigation, etatInitial, quitterSansEnregistrer, traiterRetour,
   type Ecran, type EtatNavigation, type Navigation, type Surcouche,
 } from './navigation';
 import { detecterModeSecondaire, etatServeurWifi } from './raccordements';
@@ -204,9 +204,8 @@ export function Application() {
         setPret(true);
         return;
       }
-      const liste = await lireTout<Compte>('comptes');
+      const [liste, id] = await Promise.all([lireTout<Compte>('comptes'), lireIdentite()]);
       const depart = sessionAuDemarrage(liste, lireSession(CLE_SESSION));
-      const id = await lireIdentite();
       if (fini) return;
       setComptes(liste);
       setCompte(depart.compte);
@@ -221,7 +220,9 @@ export function Application() {
       etatServeurWifi().then((etat) => { if (!fini) setEtatWifi(etat); }, () => {
         // No host or no answer: the team screen shows the server as stopped.
       });
-      await recompter();
+      // The lock screen needs no counts: it shows at once and they follow.
+      if (depart.compte && !depart.verrouille) await recompter();
+      else void recompter();
       if (!fini) setPret(true);
     })().catch((e: unknown) => {
       // The loading text stays; say why so the user can act (free space, private window).
@@ -239,10 +240,10 @@ export function Application() {
     setVerrouille(false);
     setRaison('');
     setTheme(lireTheme(c.id));
-    majNav({ ...navRef.current, enAttente: null });
-    naviguer({ type: 'ecran', ecran: 'accueil', reinitialiser: true });
+    // The screens were not shown while locked: no form can hold this move.
+    majNav(appliquerNavigation({ ...navRef.current, formulaireModifie: false }, { type: 'ecran', ecran: 'accueil', reinitialiser: true }));
     void recompter();
-  }, [majNav, naviguer, recompter]);
+  }, [majNav, recompter]);
 
   const fermerTiroirs = useCallback(() => {
     const n = navRef.current;

@@ -2,7 +2,6 @@
 // module descriptor. Three views: list, record form, record sheet.
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
 import { evaluerCalcules } from '../donnees/catalogue';
-import { lireTable } from '../donnees/fiches';
 import type { Fiche, Module, Valeurs } from '../donnees/types';
 import { useCoquille } from '../ecrans/contexteCoquille';
 import { Bouton } from '../commun/ui/Bouton';
@@ -11,6 +10,7 @@ import {
   demandeFiche, demandeListe, demandeSelection, demandeVierge, envoyerWhatsApp, imprimerDemande, ouvrirApercu,
   type DemandeDocument,
 } from './actionsDocuments';
+import { copieEnregistree, copieSupprimee, copieTable, relireTable, vueMemorisee } from './cacheTables';
 import { enregistrer, supprimer, type ContexteEcriture } from './canal';
 import { FicheModule } from './FicheModule';
 import { FormulaireModule } from './FormulaireModule';
@@ -19,7 +19,8 @@ import {
   mouvementEncaissement, resumeWhatsApp, valeursEdition, valeursNouvelles, versionDeBase,
 } from './formulaire';
 import {
-  ecrireContexteListe, filtrerFiches, libelleEnregistrement, lireContexteListe, preparerFiches, texteRecherche, trierFiches,
+  ecrireContexteListe, filtrerFiches, libelleEnregistrement, lireContexteListe, normaliserRecherche, preparerFiches, texteRecherche,
+  trierFiches,
   type ContexteListe,
 } from './liste';
 import { ListeModule } from './ListeModule';
@@ -65,7 +66,10 @@ function EcranModuleInterne({ module: descripteur }: { module: Module }) {
   }), [module.table, c.utilisateur, formation, c.modeSecondaire]);
 
   const [vue, setVue] = useState<Vue>('liste');
-  const [fiches, setFiches] = useState<Fiche[] | null>(null);
+  const [fiches, setFiches] = useState<Fiche[] | null>(() => {
+    const copie = copieTable(descripteur.table);
+    return copie ? vueMemorisee(copie, `prep-${formation}`, () => preparerFiches(copie, formation)) : null;
+  });
   const [contexte, setContexte] = useState<ContexteListe>(() => lireContexteListe(module));
   const [selection, setSelection] = useState<Set<string>>(() => new Set());
   const [message, setMessage] = useState<string | null>(null);
@@ -89,15 +93,16 @@ function EcranModuleInterne({ module: descripteur }: { module: Module }) {
   const restaurerApres = useRef(false);
 
   // ----------------------------------------------------------- loading
+  // The screen shows the table as last seen at once, then the store's copy when it differs.
   const charger = useCallback(async () => {
-    let toutes: Fiche[] = [];
-    try {
-      toutes = await lireTable(module.table);
-    } catch {
-      toutes = [];
-    }
-    setFiches(preparerFiches(toutes, formation));
+    const fraiches = await relireTable(module.table);
+    if (fraiches) setFiches(vueMemorisee(fraiches, `prep-${formation}`, () => preparerFiches(fraiches, formation)));
   }, [module.table, formation]);
+
+  const prendreCopie = useCallback((copie: Fiche[] | undefined) => {
+    if (copie) setFiches(vueMemorisee(copie, `prep-${formation}`, () => preparerFiches(copie, formation)));
+    void charger();
+  }, [charger, formation]);
 
   useEffect(() => { void charger(); }, [charger]);
 
@@ -116,13 +121,22 @@ function EcranModuleInterne({ module: descripteur }: { module: Module }) {
   }, [fiches]);
 
   const triees = useMemo(
-    () => (fiches ? trierFiches(fiches, module, contexte.triColonne, contexte.triSens) : []),
+    () => (fiches
+      ? vueMemorisee(fiches, `tri-${contexte.triColonne}-${contexte.triSens}`, () => trierFiches(fiches, module, contexte.triColonne, contexte.triSens))
+      : []),
     [fiches, module, contexte.triColonne, contexte.triSens],
   );
-  const affichees = useMemo(
-    () => filtrerFiches(triees, contexte.recherche, contexte.filtreStatut),
-    [triees, contexte.recherche, contexte.filtreStatut],
-  );
+  // Typing on at the end of the query only narrows the previous result.
+  const precedent = useRef<{ source: Fiche[]; requete: string; filtre: string; resultat: Fiche[] } | null>(null);
+  const affichees = useMemo(() => {
+    const requete = normaliserRecherche(contexte.recherche).trim();
+    const p = precedent.current;
+    const base = p && p.source === triees && p.filtre === contexte.filtreStatut && p.requete !== '' && requete.startsWith(p.requete)
+      ? p.resultat : triees;
+    const resultat = filtrerFiches(base, contexte.recherche, contexte.filtreStatut);
+    precedent.current = { source: triees, requete, filtre: contexte.filtreStatut, resultat };
+    return resultat;
+  }, [triees, contexte.recherche, contexte.filtreStatut]);
 
   const majContexte = useCallback((partiel: Partial<ContexteListe>) => {
     setContexte((p) => {
@@ -273,8 +287,12 @@ function EcranModuleInterne({ module: descripteur }: { module: Module }) {
     setDialogueQuitter(false);
     setIdEdite(null);
     setErreurs({});
-    if (r.record) setFicheOuverte(r.record as Fiche);
-    await charger();
+    if (r.record) {
+      setFicheOuverte(r.record as Fiche);
+      prendreCopie(copieEnregistree(module.table, r.record as Fiche));
+    } else {
+      void charger();
+    }
     c.donneesModifiees();
     allerListe();
   };
@@ -300,7 +318,7 @@ function EcranModuleInterne({ module: descripteur }: { module: Module }) {
       setFicheOuverte(null);
       allerListe();
     }
-    await charger();
+    prendreCopie(copieSupprimee(module.table, r.supprimes));
     if (faits.size > 0) c.donneesModifiees();
     setMessage(r.ok ? `${demande.ids.length} élément(s) supprimé(s) définitivement.` : r.message ?? null);
   };
@@ -321,6 +339,7 @@ function EcranModuleInterne({ module: descripteur }: { module: Module }) {
       setMessage(r.message || 'Encaissement refusé.');
       return;
     }
+    if (r.record) copieEnregistree('mouvements_caisse', r.record as Fiche);
     c.donneesModifiees();
     setMessage(r.message || messageEncaissement(e.montant, devise));
   };

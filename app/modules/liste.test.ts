@@ -113,7 +113,8 @@ describe('libelleEnregistrement', () => {
   it.each([
     [{ id: 'i', numero: 'VTE-1', designation: ' Lot A ' }, 'Lot A'],
     [{ id: 'i', nom_complet: 'Mabiala', code_client: 'CLI-1' }, 'Mabiala'],
-    [{ id: 'i', reference_mvt: 'CAI-1', motif: 'x' }, 'i'],
+    [{ id: 'i', reference_mvt: 'CAI-1', motif: 'x' }, 'CAI-1'],
+    [{ id: 'i', motif: 'x' }, 'i'],
     [{ id: '', reference_dep: 'DEP-1' }, 'DEP-1'],
     [{ id: '', autre: 'x', code_barre: '  ', numero_bis: 'N2' }, 'N2'],
     [{ id: '' }, ''],

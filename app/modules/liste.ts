@@ -157,10 +157,11 @@ export function texteCompte(affichees: readonly Valeurs[], peutEcrire: boolean):
 
 const NOMS = ['numero_evenement', 'numero_contrat', 'reference_versement', 'reference_dossier', 'immatriculation',
   'nom_complet', 'designation', 'libelle', 'numero_dossier', 'code_client', 'code_produit', 'reference_article',
-  'numero', 'id'];
+  'numero'];
 const nonVide = (v: unknown) => v !== undefined && v !== null && String(v).trim() !== '';
 
-/** Display name of a record. */
+// Display name of a record. The id comes last, after any property named numero…,
+// reference… or code…, so that a cash movement is named by its reference, not its id.
 export function libelleEnregistrement(fiche: Valeurs): string {
   for (const k of NOMS) if (nonVide(fiche[k])) return String(fiche[k]).trim();
   for (const [k, v] of Object.entries(fiche)) {

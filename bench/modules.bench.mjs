@@ -1,0 +1,129 @@
+// Module screen with 20 000 sales in headless Chromium: time to open the screen and
+// time from a keystroke in the search box to the updated list (medians).
+import { existsSync } from 'node:fs';
+import { join } from 'node:path';
+import { lancerChromium } from '../outils/chromium.mjs';
+import { demarrer } from '../outils/servir.mjs';
+import { afficher, mediane } from './mesures.mjs';
+
+const N = 20000;
+const dist = join(process.cwd(), 'dist');
+if (!existsSync(join(dist, 'index.html'))) {
+  console.log('dist/ absent : lancer « npx vite build » avant ce banc.');
+  process.exit(0);
+}
+const { serveur, url } = await demarrer(dist, 0);
+const navigateur = await lancerChromium();
+
+async function mesurer(largeur, hauteur, nom) {
+  const contexte = await navigateur.newContext({ viewport: { width: largeur, height: hauteur }, locale: 'fr-FR' });
+  const page = await contexte.newPage();
+  await page.goto(url);
+  await page.getByLabel('Identifiant du Propriétaire *').fill('proprietaire');
+  await page.getByLabel('Code PIN personnel (6 chiffres) *').fill('246810');
+  await page.getByRole('button', { name: 'Créer le compte et démarrer' }).click();
+  await page.getByRole('heading', { name: /^Tableau de bord — / }).waitFor();
+
+  await page.evaluate((n) => new Promise((ok, ko) => {
+    const r = indexedDB.open('vestra_com_vestra_orvalis');
+    r.onerror = () => ko(r.error);
+    r.onsuccess = () => {
+      const tx = r.result.transaction('ventes_factures', 'readwrite');
+      const magasin = tx.objectStore('ventes_factures');
+      const clients = ['Établissements Mabiala', 'Boutique Okemba & Fils', 'Dépôt Ngoma Services', 'Quincaillerie Loemba', 'Pharmacie du Centre'];
+      const articles = ['Sacs de ciment', 'Tôles ondulées', 'Riz parfumé 25 kg', 'Huile 5 L', 'Savon de Marseille'];
+      const t0 = Date.parse('2025-01-01T00:00:00.000Z');
+      for (let i = 0; i < n; i++) {
+        const q = 1 + (i % 40);
+        const pu = 500 * (1 + (i % 97));
+        const verse = (i % 3) * 1000;
+        const jour = new Date(t0 + (i % 700) * 86400000);
+        magasin.put({
+          id: `bench-${i}`, numero: `VTE-2026-${String(i).padStart(5, '0')}`,
+          date_vente: `${String(jour.getUTCDate()).padStart(2, '0')}/${String(jour.getUTCMonth() + 1).padStart(2, '0')}/${jour.getUTCFullYear()}`,
+          client_nom: `${clients[i % 5]} ${i % 313}`, designation: articles[i % 5], quantite: q, prix_unitaire: pu,
+          montant_total: q * pu, montant_verse: verse, reste_a_payer: Math.max(0, q * pu - verse), mode_reglement: 'Espèces',
+          statut: i % 11 === 0 ? 'Annulée' : 'Actif', observations: i % 7 === 0 ? 'Livraison au dépôt principal' : '',
+          op_uuid: `op-${i}`, version_enregistrement: 1, cree_le: new Date(t0 + i * 60000).toISOString(),
+          modifie_le: new Date(t0 + i * 60000).toISOString(), est_exemple: false, est_formation: false,
+        });
+      }
+      tx.oncomplete = () => { r.result.close(); ok(); };
+      tx.onerror = () => ko(tx.error);
+    };
+  }), N);
+
+  // Opening: from the click on the menu entry to the list painted with its count.
+  const ouvertures = [];
+  const telephone = largeur < 640;
+  for (let essai = 0; essai < 7; essai++) {
+    if (essai > 0) {
+      if (telephone) await page.evaluate(() => window.dispatchEvent(new Event('vestra-back')));
+      else await page.getByRole('navigation', { name: 'Navigation principale' }).getByRole('button', { name: 'Accueil' }).click();
+      await page.getByRole('heading', { name: /^Tableau de bord — / }).waitFor();
+    }
+    const ms = await page.evaluate(({ n, telephone }) => new Promise((ok) => {
+      const attendu = `${n} éléments`;
+      const bouton = telephone
+        ? [...document.querySelectorAll('nav[aria-label="Navigation mobile"] button')].find((b) => b.textContent.includes('Ventes'))
+        : [...document.querySelectorAll('nav[aria-label="Navigation principale"] button')].find((b) => b.textContent.includes('Ventes et facturation'));
+      const pret = () => document.querySelector('[data-testid="compte"]')?.textContent === attendu
+        && document.querySelector('tbody tr.m-ligne') !== null;
+      const t0 = performance.now();
+      const obs = new MutationObserver(() => {
+        if (!pret()) return;
+        obs.disconnect();
+        requestAnimationFrame(() => setTimeout(() => ok(performance.now() - t0), 0));
+      });
+      obs.observe(document.body, { childList: true, subtree: true, characterData: true });
+      bouton.click();
+    }), { n: N, telephone });
+    ouvertures.push(ms);
+  }
+  // The first opening reads the whole table from the store; later ones start from the copy in memory.
+  afficher(`Première ouverture de l'écran Ventes, ${N} ventes (${nom})`, ouvertures[0], 'ms');
+  afficher(`Ouverture de l'écran Ventes, ${N} ventes (${nom})`, mediane(ouvertures.slice(1)), 'ms', '< 500 ms');
+
+  // Keystrokes: each character typed in the search box until the list shows the new result.
+  const frappes = await page.evaluate(() => {
+    const saisie = document.querySelector('input[type="search"]');
+    const reglage = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set;
+    const compte = () => document.querySelector('[data-testid="compte"]')?.textContent;
+    const taper = (texte) => new Promise((ok) => {
+      const avant = compte();
+      const t0 = performance.now();
+      let fini = false;
+      const finir = () => {
+        if (fini) return;
+        fini = true;
+        obs.disconnect();
+        requestAnimationFrame(() => setTimeout(() => ok(performance.now() - t0), 0));
+      };
+      const obs = new MutationObserver(() => { if (compte() !== avant) finir(); });
+      obs.observe(document.body, { childList: true, subtree: true, characterData: true });
+      reglage.call(saisie, texte);
+      saisie.dispatchEvent(new Event('input', { bubbles: true }));
+      // A keystroke that leaves the count unchanged still re-renders: give it one frame.
+      setTimeout(() => { if (compte() === avant) finir(); }, 0);
+    });
+    return (async () => {
+      const temps = [];
+      for (const requete of ['etablissements 12', 'ciment', 'okemba', 'vte-2026-1']) {
+        for (let i = 1; i <= requete.length; i++) temps.push(await taper(requete.slice(0, i)));
+        for (let i = requete.length - 1; i >= 0; i--) temps.push(await taper(requete.slice(0, i)));
+      }
+      return temps;
+    })();
+  });
+  afficher(`Frappe dans la recherche → liste à jour, ${N} ventes (${nom})`, mediane(frappes), 'ms', '< 50 ms');
+  afficher(`  (plus lente des ${frappes.length} frappes)`, Math.max(...frappes), 'ms');
+  await contexte.close();
+}
+
+try {
+  await mesurer(1200, 800, 'bureau');
+  await mesurer(390, 844, 'téléphone');
+} finally {
+  await navigateur.close();
+  serveur.close();
+}

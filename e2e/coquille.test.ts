@@ -10,6 +10,7 @@ import {
   TAILLES, capture, lancerChromium, surveillerConsole, type Browser, type BrowserContext, type Page,
 } from './outils';
 import { demarrer } from '../outils/servir.mjs';
+import produit from '../produit.json';
 
 type Taille = keyof typeof TAILLES;
 const TOUTES: Taille[] = ['telephone', 'tablette', 'bureau'];
@@ -383,6 +384,27 @@ describe('verrouillage automatique', () => {
     await avancer(16 * 60000);
     await visibilite('visible');
     await page.getByText('Verrouillage automatique après 15 minutes en arrière-plan.').waitFor();
+    expect(erreurs).toEqual([]);
+    await contexte.close();
+  });
+});
+
+describe('après une mise à jour', () => {
+  test('la carte de bienvenue revient jusqu\'à sa fermeture', async () => {
+    const { contexte, page, erreurs } = await nouvellePage('telephone');
+    await page.goto(serveur.url);
+    await page.evaluate(() => localStorage.setItem('vestra-last-seen-app-version', '2.1.0'));
+    await configurer(page);
+    const carte = page.getByRole('region', { name: 'Nouvelle version installée' });
+    await carte.getByText(`Version ${produit.version} installée`).waitFor();
+    await capture(page, 'coquille-telephone-carte-mise-a-jour');
+    await page.reload();
+    await carte.waitFor();
+    await carte.getByRole('button', { name: 'Fermer' }).click();
+    await carte.waitFor({ state: 'detached' });
+    await page.reload();
+    await page.getByRole('heading', { name: /^Tableau de bord — / }).waitFor();
+    await expect(carte.count()).resolves.toBe(0);
     expect(erreurs).toEqual([]);
     await contexte.close();
   });

@@ -155,6 +155,11 @@ describe.each(TOUTES)('parcours principal (%s)', (taille) => {
     await expect(page.getByTestId('points-pin').getAttribute('class')).resolves.toContain('v-points--errone');
     await page.getByText('Code PIN erroné — saisissez vos 6 chiffres').waitFor();
     await capture(page, `coquille-${taille}-05-pin-errone`);
+    // On phones a focused text field marks the on-screen keyboard as open.
+    const clavierOuvert = () => page.evaluate(() => document.documentElement.classList.contains('vestra-kb-open'));
+    await expect(clavierOuvert()).resolves.toBe(taille === 'telephone');
+    await expect(page.evaluate(() => document.documentElement.classList.contains('vestra-apk-phone')))
+      .resolves.toBe(taille === 'telephone');
     // The first new digit clears the message.
     await page.getByRole('group', { name: 'Clavier numérique PIN' }).getByRole('button', { name: '1', exact: true }).click();
     await expect(page.getByRole('alert').count()).resolves.toBe(0);
@@ -423,7 +428,11 @@ describe('thème', () => {
     await expect(page.evaluate(() => document.documentElement.dataset.theme)).resolves.toBe('sombre');
     await capture(page, 'coquille-tablette-verrouillage-sombre');
     // Back to light from the phone drawer.
+    await expect(page.evaluate(() => document.documentElement.classList.contains('vestra-apk-phone'))).resolves.toBe(false);
     await page.setViewportSize(TAILLES.telephone);
+    await page.waitForFunction(() => document.documentElement.classList.contains('vestra-apk-phone'));
+    // Phone mode has its own field sizes.
+    await expect(page.evaluate(() => document.documentElement.style.getPropertyValue('--vestra-field-height'))).resolves.toBe('40px');
     await deverrouiller(page, '246810');
     await page.getByRole('button', { name: 'Menu principal' }).click();
     await page.getByRole('navigation', { name: 'Menu principal' }).getByRole('button', { name: 'Mode clair' }).click();

@@ -394,6 +394,22 @@ describe('verrouillage automatique', () => {
   });
 });
 
+describe('rapport de synthèse depuis le tableau de bord', () => {
+  test.each(['bureau', 'telephone'] as Taille[])('s\'ouvre, puis le retour le ferme sans quitter l\'écran (%s)', async (taille) => {
+    const { contexte, page, erreurs } = await nouvellePage(taille);
+    await configurer(page);
+    await page.getByRole('button', { name: 'Rapport PDF / Imprimer la synthèse' }).click();
+    const visionneuse = page.getByRole('dialog', { name: /Rapport de synthèse — Mon Entreprise/ });
+    await visionneuse.waitFor();
+    await capture(page, `coquille-${taille}-rapport-synthese`);
+    await retourPlateforme(page);
+    await visionneuse.waitFor({ state: 'detached' });
+    await page.getByRole('heading', { name: 'Tableau de bord — Mon Entreprise' }).waitFor();
+    expect(erreurs).toEqual([]);
+    await contexte.close();
+  });
+});
+
 describe('après une mise à jour', () => {
   test('la carte de bienvenue revient jusqu\'à sa fermeture', async () => {
     const { contexte, page, erreurs } = await nouvellePage('telephone');

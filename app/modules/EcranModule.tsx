@@ -7,7 +7,7 @@ import { useCoquille } from '../ecrans/contexteCoquille';
 import { Bouton } from '../commun/ui/Bouton';
 import { Dialogue } from '../commun/ui/Dialogue';
 import {
-  demandeFiche, demandeListe, demandeSelection, demandeVierge, envoyerWhatsApp, imprimerDemande, ouvrirApercu,
+  demandeFiche, demandeListe, demandeSelection, demandeVierge, envoyerWhatsApp, fermerDocument, imprimerDemande, ouvrirApercu,
   type DemandeDocument,
 } from './actionsDocuments';
 import { copieEnregistree, copieSupprimee, copieTable, relireTable, vueMemorisee } from './cacheTables';
@@ -351,10 +351,9 @@ function EcranModuleInterne({ module: descripteur }: { module: Module }) {
   };
 
   const imprimer = async (d: DemandeDocument) => setMessage(await imprimerDemande(d));
-  const apercu = async (d: DemandeDocument) => {
-    const m = await ouvrirApercu(d);
-    if (m) setMessage(m);
-  };
+  const apercu = (d: DemandeDocument) => ouvrirApercu(d, c);
+  // Leaving the module screen closes its document viewer.
+  useEffect(() => () => fermerDocument(), []);
   const demandeDeFiche = (f: Fiche) => demandeFiche(module, f, devise, c.identite, () => whatsapp(f));
 
   const selectionAffichee = () => affichees.filter((f) => selection.has(f.id));
@@ -411,7 +410,7 @@ function EcranModuleInterne({ module: descripteur }: { module: Module }) {
           modifier={() => ouvrirEdition(f)}
           whatsapp={() => { void whatsapp(f); }}
           imprimer={() => { void imprimer(demandeDeFiche(f)); }}
-          apercu={() => { void apercu(demandeDeFiche(f)); }} />
+          apercu={() => { apercu(demandeDeFiche(f)); }} />
       </>
     );
   } else {
@@ -427,10 +426,10 @@ function EcranModuleInterne({ module: descripteur }: { module: Module }) {
             modifier: ouvrirEdition,
             supprimerSelection: () => demanderSuppression([...selection], `${selection.size} élément(s) sélectionné(s)`),
             actionsTelephone: setActionsTel,
-            pdfListe: () => { void apercu(demandeListe(module, affichees, devise, c.identite)); },
-            pdfSelection: () => { void apercu(demandeSelection(module, selectionAffichee(), devise, c.identite)); },
+            pdfListe: () => { apercu(demandeListe(module, affichees, devise, c.identite)); },
+            pdfSelection: () => { apercu(demandeSelection(module, selectionAffichee(), devise, c.identite)); },
             imprimerSelection: () => { void imprimer(demandeSelection(module, selectionAffichee(), devise, c.identite)); },
-            ficheVierge: () => { void apercu(demandeVierge(module, devise, c.identite)); },
+            ficheVierge: () => { apercu(demandeVierge(module, devise, c.identite)); },
           }} />
       </>
     );
@@ -444,7 +443,7 @@ function EcranModuleInterne({ module: descripteur }: { module: Module }) {
         <FeuilleActions fiche={actionsTel} peutEcrire={peutEcrire} peutSupprimer={peutSupprimer} fermer={() => setActionsTel(null)}
           ouvrir={() => { setActionsTel(null); ouvrirFiche(actionsTel); }}
           modifier={() => { setActionsTel(null); ouvrirEdition(actionsTel); }}
-          apercu={() => { setActionsTel(null); void apercu(demandeDeFiche(actionsTel)); }}
+          apercu={() => { setActionsTel(null); apercu(demandeDeFiche(actionsTel)); }}
           imprimer={() => { setActionsTel(null); void imprimer(demandeDeFiche(actionsTel)); }}
           supprimer={() => { setActionsTel(null); demanderSuppression([actionsTel.id], libelleEnregistrement(actionsTel)); }} />
       )}

@@ -10,8 +10,10 @@ import {
 } from './liste';
 import { usePlageVisible } from './TableVirtuelle';
 import { ChoixOrientation } from './ChoixOrientation';
+import { LIGNE_ENTETE, compterSurcharges } from '../documents/alignement';
+import { BarreAlignement, useModeAlignement, type ModeAlignement } from '../documents/ModeAlignement';
 
-export const HAUTEUR_LIGNE = 46;
+export const HAUTEUR_LIGNE = 50;
 export const HAUTEUR_LIGNE_TELEPHONE = 50;
 
 export interface ActionsListe {
@@ -70,10 +72,21 @@ export function ListeModule(props: Props) {
   const rien = fiches !== null && fiches.length > 0 && affichees.length === 0;
   const champStatut = module.champs.find((c) => c.cle === 'statut' && c.type === 'statut');
   const optionsStatut = champStatut?.options ?? [];
+  const mode = useModeAlignement(module);
+  const surcharges = compterSurcharges(mode.prefs);
+  const basculerAlignement = () => {
+    // Turned on with nothing targeted: the first cell of the first shown row.
+    if (!mode.actif && !mode.cible && affichees[0]) mode.cibler({ idLigne: affichees[0].id, cle: module.colonnes[0], numero: 1 });
+    mode.basculer();
+  };
 
   const outils: ReactNode = (
     <>
       <ChoixOrientation type="liste" compact={telephone} />
+      <Bouton aria-pressed={mode.actif} title="Ajuster l'alignement horizontal, vertical et les marges de chaque cellule du tableau"
+        onClick={() => { props.basculerOutils(false); basculerAlignement(); }}>
+        Alignement{surcharges > 0 ? ` (${surcharges})` : ''}
+      </Bouton>
       <Bouton disabled={affichees.length === 0} onClick={() => { props.basculerOutils(false); actions.pdfListe(); }}>PDF / Imprimer la liste</Bouton>
       <Bouton onClick={() => { props.basculerOutils(false); actions.ficheVierge(); }}>Fiche vierge papier</Bouton>
     </>
@@ -148,9 +161,10 @@ export function ListeModule(props: Props) {
           <Bouton onClick={() => majContexte({ recherche: '', filtreStatut: 'TOUS' })}>Effacer les filtres</Bouton>
         </div>
       )}
-      {fiches !== null && affichees.length > 0 && (telephone
+      <BarreAlignement module={module} mode={mode} />
+      {fiches !== null && affichees.length > 0 && (telephone && !mode.actif
         ? <TableTelephone {...props} />
-        : <TableLarge {...props} />)}
+        : <TableLarge {...props} mode={mode} />)}
     </div>
   );
 }
@@ -171,8 +185,13 @@ function basculer(props: Props, id: string) {
   props.definirSelection(s);
 }
 
-function TableLarge(props: Props) {
-  const { module, affichees, contexte, majContexte, selection, peutEcrire, devise, actions } = props;
+function TableLarge(props: Props & { mode: ModeAlignement }) {
+  const { module, affichees, contexte, majContexte, selection, peutEcrire, devise, actions, mode } = props;
+  const cibler = (idLigne: string, cle: string, numero?: number, allumer = false) => {
+    mode.cibler({ idLigne, cle, numero });
+    if (allumer && !mode.actif) mode.basculer();
+  };
+  const contour = (idLigne: string, cle: string) => (mode.estCible(idLigne, cle) ? ' m-cible' : '');
   const corps = useRef<HTMLTableSectionElement>(null);
   const { debut, fin } = usePlageVisible(corps, affichees.length, HAUTEUR_LIGNE);
   const colonnes = module.colonnes.slice(0, 6);
@@ -193,9 +212,11 @@ function TableLarge(props: Props) {
               const c = champ(k);
               return (
                 <th key={k} scope="col" aria-sort={actif ? (contexte.triSens === 'asc' ? 'ascending' : 'descending') : undefined}
-                  className={c && (estChampMontant(c.cle, c.type) || c.type === 'entier') ? 'm-droite' : undefined}>
-                  <button type="button" className="m-tri" title="Cliquer pour trier (double-clic pour aligner)"
-                    onClick={() => majContexte(basculerTri(contexte.triColonne, contexte.triSens, k))}>
+                  className={contour(LIGNE_ENTETE, k) || undefined} style={mode.styleCellule(LIGNE_ENTETE, k)}
+                  onDoubleClick={() => cibler(LIGNE_ENTETE, k, undefined, true)}>
+                  <button type="button" className="m-tri"
+                    title={mode.actif ? 'Cliquer pour aligner cette colonne' : 'Cliquer pour trier (double-clic pour aligner)'}
+                    onClick={() => (mode.actif ? cibler(LIGNE_ENTETE, k) : majContexte(basculerTri(contexte.triColonne, contexte.triSens, k)))}>
                     {c?.libelle ?? k}{actif ? (contexte.triSens === 'asc' ? ' [A-Z]' : ' [Z-A]') : ''}
                   </button>
                 </th>
@@ -213,9 +234,10 @@ function TableLarge(props: Props) {
                 onChange={() => basculer(props, f.id)} /></td>
               {colonnes.map((k, j) => {
                 const c = champ(k);
-                const droite = c && (estChampMontant(c.cle, c.type) || c.type === 'entier');
                 return (
-                  <td key={k} className={droite ? 'm-droite' : undefined}>
+                  <td key={k} className={contour(f.id, k) || undefined} style={mode.styleCellule(f.id, k)}
+                    onClick={mode.actif ? () => cibler(f.id, k, debut + i + 1) : undefined}
+                    onDoubleClick={() => cibler(f.id, k, debut + i + 1, true)}>
                     {j === 0 && estExemple(f) && <span className="m-badge m-badge--gris m-exemple">EXEMPLE</span>}
                     {c?.type === 'statut' ? <Badge statut={f[k]} /> : texteCellule(module, k, f[k], devise)}
                   </td>

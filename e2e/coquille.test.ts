@@ -410,6 +410,23 @@ describe('rapport de synthèse depuis le tableau de bord', () => {
   });
 });
 
+describe('verrouillage avec une fenêtre ouverte', () => {
+  test('le verrouillage automatique ferme la visionneuse du rapport', async () => {
+    const { contexte, page, erreurs } = await nouvellePage('bureau');
+    await page.clock.install();
+    await configurer(page);
+    await page.getByRole('button', { name: 'Rapport PDF / Imprimer la synthèse' }).click();
+    const visionneuse = page.getByRole('dialog', { name: /Rapport de synthèse — Mon Entreprise/ });
+    await visionneuse.waitFor();
+    await page.clock.runFor('15:20');
+    await page.getByText("Verrouillage automatique après 15 minutes d'inactivité.").waitFor();
+    await expect(page.getByRole('dialog').count()).resolves.toBe(0);
+    await expect(page.getByText('TOTAL GÉNÉRAL').count()).resolves.toBe(0);
+    expect(erreurs).toEqual([]);
+    await contexte.close();
+  });
+});
+
 describe('après une mise à jour', () => {
   test('la carte de bienvenue revient jusqu\'à sa fermeture', async () => {
     const { contexte, page, erreurs } = await nouvellePage('telephone');

@@ -250,22 +250,35 @@ export function Application() {
     if (n.tiroirModules || n.tiroirPlus) majNav({ ...n, tiroirModules: false, tiroirPlus: false });
   }, [majNav]);
 
+  // Nothing of the session may stay on top of the lock screen: overlays drawn
+  // outside the frame (document viewer, dialogs) are closed with it.
+  const fermerSurcouches = useCallback(() => {
+    for (const fermer of Object.values(surcouchesRef.current)) {
+      try { fermer?.(); } catch { /* an overlay that fails to close must not block the lock */ }
+    }
+    surcouchesRef.current = {};
+    setSurcouche(null);
+    window.dispatchEvent(new Event('vestra-verrouillage'));
+  }, []);
+
   const verrouillerAvec = useCallback((motif: string) => {
+    fermerSurcouches();
     retirerSession(CLE_SESSION);
     setRaison(motif);
     setVerrouille(true);
     fermerTiroirs();
-  }, [fermerTiroirs]);
+  }, [fermerTiroirs, fermerSurcouches]);
 
   const verrouiller = useCallback(() => {
     appliquerTheme(theme, compte?.id);
     if (secondaireRef.current) {
       // Team logout belongs to the secondary-device session; back to the join screen.
+      fermerSurcouches();
       setCompte(null);
       return;
     }
     verrouillerAvec(RAISON_MANUELLE);
-  }, [theme, compte?.id, verrouillerAvec]);
+  }, [theme, compte?.id, verrouillerAvec, fermerSurcouches]);
 
   // Inactivity and background timers, while a session is open.
   const sessionOuverte = !!compte && !verrouille;
@@ -276,7 +289,7 @@ export function Application() {
     let cacheLe: number | null = null;
     const saisie = () => { derniereSaisie.current = Date.now(); };
     const terminer = (motif: string) => {
-      if (secondaire) setCompte(null);
+      if (secondaire) { fermerSurcouches(); setCompte(null); }
       else verrouillerAvec(motif);
     };
     // While hidden the periodic check waits: coming back decides, so a long stay in
@@ -299,7 +312,7 @@ export function Application() {
       window.removeEventListener('keydown', saisie, true);
       document.removeEventListener('visibilitychange', visibilite);
     };
-  }, [sessionOuverte, secondaire, compte?.id, verrouillerAvec]);
+  }, [sessionOuverte, secondaire, compte?.id, verrouillerAvec, fermerSurcouches]);
 
   const rechargerComptes = useCallback(async () => {
     setComptes(await lireTout<Compte>('comptes'));

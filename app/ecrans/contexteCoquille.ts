@@ -54,6 +54,8 @@ export interface Coquille {
    * `vestra-back-viewer` / `vestra-back-cal` window events, which the screen handles
    * (cancel `vestra-back-viewer` when it consumed the request).
    * The module screen listens to `vestra-back-module` (cancel it when consumed).
+   * When the session locks, every declared overlay is closed through `fermer`, and
+   * the window event `vestra-verrouillage` is raised for anything else drawn on top.
    */
   signalerSurcouche: (genre: Surcouche, fermer?: () => void) => () => void;
   /** The module form has (or no longer has) unsaved changes: the shell then holds navigation. */

@@ -272,6 +272,37 @@ describe('ventes (bureau) : brouillon, recherche, tri, rôles, garde', () => {
     expect(await page.locator('tbody tr.m-ligne td:nth-child(3)').allInnerTexts()).toEqual(['02/01/2026', '31/12/2025', '15/06/2025']);
   });
 
+  test('fiche : résumé WhatsApp, visionneuse A4 et action retour', async () => {
+    await page.evaluate(() => {
+      const w = window as unknown as { ouverts: string[] };
+      w.ouverts = [];
+      window.open = ((url: string) => { w.ouverts.push(String(url)); return null; }) as typeof window.open;
+    });
+    await page.getByRole('searchbox', { name: 'Rechercher dans Ventes et facturation' }).fill('loemba');
+    await page.getByRole('button', { name: 'Ouvrir', exact: true }).click();
+    await page.getByRole('heading', { name: 'Fiche Ventes et facturation — VTE-2026-0001' }).waitFor();
+    await page.getByRole('button', { name: 'WhatsApp' }).click();
+    await message(page, 'WhatsApp ouvert avec le récapitulatif de la fiche.');
+    const ouverts = await page.evaluate(() => (window as unknown as { ouverts: string[] }).ouverts);
+    expect(ouverts).toHaveLength(1);
+    const lien = new URL(ouverts[0]);
+    expect(lien.origin + lien.pathname).toBe('https://wa.me/242060000000');
+    const texte = lien.searchParams.get('text') ?? '';
+    expect(texte.split('\n')[0]).toMatch(/^\*.+ — Ventes et facturation\*$/);
+    expect(texte).toContain('- Client : Établissements Loemba');
+    expect(texte).toContain('- Montant encaissé : 0 FCFA');
+    await page.getByRole('button', { name: 'Aperçu & PDF A4' }).click();
+    const visionneuse = page.getByRole('dialog', { name: /^Visualiseur PDF A4 : / });
+    await visionneuse.waitFor();
+    // The back action first closes the viewer, then leaves the sheet for the list.
+    await page.evaluate(() => window.dispatchEvent(new Event('vestra-back')));
+    await visionneuse.waitFor({ state: 'detached' });
+    await page.getByRole('heading', { name: 'Fiche Ventes et facturation — VTE-2026-0001' }).waitFor();
+    await page.evaluate(() => window.dispatchEvent(new Event('vestra-back')));
+    await page.getByTestId('compte').filter({ hasText: /^1 élément$/ }).waitFor();
+    await page.getByRole('searchbox', { name: 'Rechercher dans Ventes et facturation' }).fill('');
+  });
+
   test('un opérateur ne supprime pas, un lecteur ne modifie rien', async () => {
     await sessionRole(page, 'operateur');
     await ouvrirModule(page, 'bureau', 'Ventes et facturation');

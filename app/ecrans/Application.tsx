@@ -16,7 +16,7 @@ import { appliquerAffichage, appliquerTheme, definirModeTelephone, lireAffichage
 import { compterModules } from './comptages';
 import { ContexteCoquille, type Coquille, type Disposition } from './contexteCoquille';
 import { clavierOuvert, dispositionCourante, ouvreClavier } from './disposition';
-import { identiteCourante, lireIdentite, type Structure } from './identite';
+import { identiteCourante, lireIdentite, paysParCode, type Structure } from './identite';
 import {
   appliquerNavigation, continuerSaisie, demanderNavigation, etatInitial, quitterSansEnregistrer, traiterRetour,
   type Ecran, type EtatNavigation, type Navigation, type Surcouche,
@@ -332,6 +332,7 @@ export function Application() {
     rechargerComptes,
     identite,
     definirIdentite: setIdentite,
+    indicatifTelephone: `${paysParCode(identite.paysCode).indicatif} `,
     modeSecondaire: secondaire,
     modeFormation: formation,
     definirModeFormation: setFormation,

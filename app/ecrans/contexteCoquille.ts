@@ -27,6 +27,8 @@ export interface Coquille {
   identite: Structure;
   /** Takes a freshly saved identity into the shell (header, dashboard, documents). */
   definirIdentite: (identite: Structure) => void;
+  /** Telephone prefix proposed for new collaborators: the identity country's code and a space. */
+  indicatifTelephone: string;
 
   modeSecondaire: boolean;
   modeFormation: boolean;
@@ -106,6 +108,7 @@ export function coquilleFactice(surcharge: Partial<Coquille> = {}): Coquille {
     rechargerComptes: async () => {},
     identite: fusionnerIdentite(null),
     definirIdentite: rien,
+    indicatifTelephone: '+242 ',
     modeSecondaire: false,
     modeFormation: false,
     definirModeFormation: rien,

@@ -143,6 +143,18 @@ export function alignementParDefaut(cle: string, type: TypeChamp | string | unde
   return 'left';
 }
 
+/** What a column's cells get when they have no override of their own. */
+export function alignementColonne(
+  prefs: PreferencesAlignement | null | undefined, cle: string, type: TypeChamp | string | undefined,
+): AlignementEffectif {
+  const colonne = prefs?.colonnes[cle];
+  return {
+    h: colonne?.h ?? alignementParDefaut(cle, type),
+    v: colonne?.v ?? 'middle',
+    pad: colonne?.pad ?? prefs?.densiteGlobale ?? 'normal',
+  };
+}
+
 /** Cell override, else column override, else the defaults. */
 export function alignementCellule(
   prefs: PreferencesAlignement | null | undefined, idLigne: string, cle: string, type: TypeChamp | string | undefined,

@@ -5,7 +5,7 @@ import type { Champ, Module, Valeurs } from '../donnees/types';
 import type { Structure } from '../ecrans/identite';
 import { estChampMontant, formaterMontant, formaterValeur, lireNombreTexte } from '../modules/format';
 import {
-  LIGNE_ENTETE, alignementCellule, type AlignH, type AlignementEffectif, type Densite, type PreferencesAlignement,
+  LIGNE_ENTETE, alignementCellule, alignementColonne, type AlignH, type AlignementEffectif, type Densite, type PreferencesAlignement,
 } from './alignement';
 import { sommeEnLettres } from './lettres';
 import { libellesDocument } from './libellesDocument';
@@ -183,8 +183,13 @@ function construireListe(
   const champs = colonnes.map((cle) => module.champs.find((c) => c.cle === cle));
   const entetes = colonnes.map((cle) => libelles[cle]?.complet ?? cle);
   const alignementsEntetes = colonnes.map((cle, i) => alignementCellule(prefs, LIGNE_ENTETE, cle, champs[i]?.type));
-  const alignementsCellules = fiches.map((f) =>
-    colonnes.map((cle, i) => alignementCellule(prefs, String(f.id ?? ''), cle, champs[i]?.type)));
+  // Cells without an override of their own share their column's alignment object.
+  const parColonne = colonnes.map((cle, i) => alignementColonne(prefs, cle, champs[i]?.type));
+  const avecCellules = Object.keys(prefs?.cellules ?? {}).length > 0;
+  const alignementsCellules = fiches.map((f) => (avecCellules
+    ? colonnes.map((cle, i) => (prefs!.cellules[`${String(f.id ?? '')}::${cle}`]
+      ? alignementCellule(prefs, String(f.id ?? ''), cle, champs[i]?.type) : parColonne[i]))
+    : parColonne));
   const lignes = fiches.map((f) => colonnes.map((cle, i) => valeurCellule(champs[i], f[cle], devise)));
   const estMontant = champs.map((c) => !!c && estChampMontant(c.cle, c.type));
   let ligneTotaux: string[] | undefined;

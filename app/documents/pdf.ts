@@ -49,7 +49,17 @@ function rendreDansTravailleur(t: Worker, document: DocumentA4): Promise<string>
   return new Promise((ok, ko) => {
     const id = suivant++;
     enAttente.set(id, { ok, ko, document });
-    t.postMessage({ id, document });
+    try {
+      t.postMessage({ id, document });
+    } catch {
+      // Something in the model that cannot be cloned (a function slipped in): send its data only.
+      try {
+        t.postMessage({ id, document: JSON.parse(JSON.stringify(document)) as DocumentA4 });
+      } catch (e) {
+        enAttente.delete(id);
+        ko(e instanceof Error ? e : new Error(String(e)));
+      }
+    }
   });
 }
 
@@ -68,15 +78,12 @@ async function rendreIci(document: DocumentA4): Promise<string> {
   return rendreBase64(ecrivain, document);
 }
 
-/** A plain copy of the model: what crosses to the worker must be cloneable data. */
-const copieSimple = (d: DocumentA4): DocumentA4 => JSON.parse(JSON.stringify(d)) as DocumentA4;
-
 /** The PDF of the document as base64 text. */
 export async function genererPdf(document: DocumentA4): Promise<string> {
   const t = demarrerTravailleur();
   if (t) {
     try {
-      return await rendreDansTravailleur(t, copieSimple(document));
+      return await rendreDansTravailleur(t, document);
     } catch (e) {
       if (!(e instanceof TravailleurIndisponible)) throw e;
     }

@@ -1,0 +1,156 @@
+// @vitest-environment jsdom
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { STRUCTURE_DEFAUT } from '../ecrans/identite';
+import { actionExporterPdf, actionImprimer } from './actions';
+import { ficheVierge } from './modele';
+import { moduleParId } from '../donnees/catalogue';
+import {
+  base64VersOctets, definirRecherchePont, dossierApplication, enregistrerFichier, imprimerPage, lienWhatsApp,
+  ouvrirWhatsApp, partagerFichier, type PontCommandes,
+} from './operations';
+
+const appels: { commande: string; args: Record<string, unknown> }[] = [];
+const pont = (reponse: (commande: string) => unknown): PontCommandes => ({
+  async invoquer(commande, args) {
+    appels.push({ commande, args });
+    const r = reponse(commande);
+    if (r instanceof Error) throw r;
+    return r;
+  },
+});
+
+beforeEach(() => { appels.length = 0; });
+afterEach(() => { definirRecherchePont(() => null); vi.restoreAllMocks(); vi.useRealTimers(); });
+
+describe('file save', () => {
+  it.each([
+    ['VESTRA Orvalis', 'VESTRA Orvalis'],
+    ['Éléphant & Cie — été', 'Elephant  Cie  ete'],
+    ['***', 'VESTRA'],
+  ])('folder name of %s is %s', (nom, attendu) => {
+    expect(dossierApplication(nom)).toBe(attendu);
+  });
+
+  it('hands the file to the host and reports the saved path', async () => {
+    definirRecherchePont(() => pont(() => '/home/u/Documents/VESTRA Orvalis/a.pdf'));
+    const r = await enregistrerFichier('a.pdf', 'application/pdf', 'JVBERi0=', true);
+    expect(appels).toEqual([{ commande: 'enregistrer_fichier_local',
+      args: { dossierApp: 'VESTRA Orvalis', nomFichier: 'a.pdf', contenuBase64: 'JVBERi0=', ouvrirApres: true } }]);
+    expect(r).toEqual({ ok: true, chemin: '/home/u/Documents/VESTRA Orvalis/a.pdf',
+      message: 'Fichier enregistré dans : /home/u/Documents/VESTRA Orvalis/a.pdf' });
+  });
+
+  it('reports the host\'s error text', async () => {
+    definirRecherchePont(() => pont(() => new Error('Écriture fichier impossible : disque plein')));
+    expect(await enregistrerFichier('a.pdf', 'application/pdf', 'AA==')).toEqual({
+      ok: false, message: 'Échec d\'enregistrement Windows : Écriture fichier impossible : disque plein' });
+  });
+
+  it('offers a download without a host, and releases the link 1.5 s later', async () => {
+    vi.useFakeTimers();
+    const creer = vi.fn(() => 'blob:x');
+    const liberer = vi.fn();
+    Object.assign(URL, { createObjectURL: creer, revokeObjectURL: liberer });
+    const clics: string[] = [];
+    vi.spyOn(HTMLAnchorElement.prototype, 'click').mockImplementation(function (this: HTMLAnchorElement) { clics.push(this.download); });
+    const r = await enregistrerFichier('rapport.pdf', 'application/pdf', 'JVBERi0=');
+    expect(r).toEqual({ ok: true, chemin: 'rapport.pdf', message: 'Fichier « rapport.pdf » téléchargé.' });
+    expect(clics).toEqual(['rapport.pdf']);
+    expect(liberer).not.toHaveBeenCalled();
+    vi.advanceTimersByTime(1500);
+    expect(liberer).toHaveBeenCalledWith('blob:x');
+  });
+
+  it('reports a download failure', async () => {
+    const r = await enregistrerFichier('x.pdf', 'application/pdf', '@@pas du base64@@');
+    expect(r.ok).toBe(false);
+    expect(r.message).toMatch(/^Échec du téléchargement : /);
+  });
+
+  it('decodes base64 with line breaks', () => {
+    expect([...base64VersOctets('QU\nJD')]).toEqual([65, 66, 67]);
+  });
+
+  it('shares by saving, and says where the file is', async () => {
+    definirRecherchePont(() => pont(() => 'C:\\Users\\a\\Documents\\VESTRA Orvalis\\l.pdf'));
+    expect((await partagerFichier('l.pdf', 'application/pdf', 'AA==', 'Liste')).message)
+      .toBe('Fichier prêt à partager : C:\\Users\\a\\Documents\\VESTRA Orvalis\\l.pdf');
+    expect(appels[0].args.ouvrirApres).toBe(false);
+    definirRecherchePont(() => pont(() => new Error('refus')));
+    expect((await partagerFichier('l.pdf', 'application/pdf', 'AA==')).message).toBe('Échec d\'enregistrement Windows : refus');
+  });
+});
+
+describe('PDF export messages', () => {
+  const doc = ficheVierge(moduleParId('module1'), STRUCTURE_DEFAUT, 'landscape');
+  it('adds the orientation label to the save message, or says what failed', async () => {
+    definirRecherchePont(() => pont(() => '/d/f.pdf'));
+    expect(await actionExporterPdf(doc, 'f')).toBe('Fichier enregistré dans : /d/f.pdf (Paysage (A4 horizontal))');
+    expect(appels[0].args.nomFichier).toBe('f.pdf');
+    definirRecherchePont(() => pont(() => new Error('disque plein')));
+    expect(await actionExporterPdf(doc, 'f.pdf')).toBe('Échec d\'enregistrement Windows : disque plein (Paysage (A4 horizontal))');
+  });
+  it('reports a writer failure as an export error and saves nothing', async () => {
+    definirRecherchePont(() => pont(() => '/d/f.pdf'));
+    const casse = ficheVierge(moduleParId('module1'), { ...STRUCTURE_DEFAUT, afficherLogo: true, logoDataUrl: 'data:image/png;base64,AAAA' }, 'portrait');
+    expect(await actionExporterPdf(casse, 'f.pdf')).toMatch(/^Erreur export PDF : ./);
+    expect(appels).toEqual([]);
+  });
+});
+
+describe('print', () => {
+  it('prints the page from a hidden frame, then removes it', async () => {
+    vi.useFakeTimers();
+    const attente = imprimerPage({ html: '<p>x</p>', titre: 'T', orientation: 'portrait' });
+    const cadre = document.querySelector('iframe')!;
+    expect(cadre.srcdoc).toBe('<p>x</p>');
+    const imprime = vi.fn();
+    Object.defineProperty(cadre.contentWindow!, 'print', { value: imprime, configurable: true });
+    await vi.advanceTimersByTimeAsync(180);
+    expect((await attente).message).toBe('Aperçu d\'impression A4 envoyé vers l\'imprimante.');
+    expect(imprime).toHaveBeenCalledTimes(1);
+    await vi.advanceTimersByTimeAsync(3000);
+    expect(document.querySelector('iframe')).toBeNull();
+  });
+
+  it('falls back to the whole window when the frame cannot print', async () => {
+    vi.useFakeTimers();
+    const fenetre = vi.spyOn(window, 'print').mockImplementation(() => {});
+    const attente = imprimerPage({ html: '<p>x</p>', titre: 'T', orientation: 'portrait' });
+    Object.defineProperty(document.querySelector('iframe')!.contentWindow!, 'print',
+      { value: () => { throw new Error('bloqué'); }, configurable: true });
+    await vi.advanceTimersByTimeAsync(180);
+    await attente;
+    expect(fenetre).toHaveBeenCalledTimes(1);
+  });
+
+  it('adds the orientation label to the print message', async () => {
+    vi.useFakeTimers();
+    vi.spyOn(window, 'print').mockImplementation(() => {});
+    const m = actionImprimer(ficheVierge(moduleParId('module1'), STRUCTURE_DEFAUT, 'portrait'));
+    await vi.advanceTimersByTimeAsync(4000);
+    expect(await m).toBe('Aperçu d\'impression A4 envoyé vers l\'imprimante. (Portrait (A4 vertical))');
+  });
+});
+
+describe('WhatsApp link', () => {
+  it.each([
+    ['Bonjour & merci ?', '+242 06 512 34 78', 'https://wa.me/242065123478?text=Bonjour%20%26%20merci%20%3F'],
+    ['x', 'pas de chiffres', 'https://wa.me/242060000000?text=x'],
+    ['x', undefined, 'https://wa.me/242060000000?text=x'],
+  ])('%s to %s', (texte, numero, attendu) => {
+    expect(lienWhatsApp(texte, numero)).toBe(attendu);
+  });
+
+  it('opens through the host, or in a new window without opener when the host refuses', async () => {
+    const ouvrir = vi.spyOn(window, 'open').mockImplementation(() => null);
+    definirRecherchePont(() => pont(() => undefined));
+    const r = await ouvrirWhatsApp('Salut', '+242 01');
+    expect(appels).toEqual([{ commande: 'ouvrir_url_externe', args: { url: 'https://wa.me/24201?text=Salut' } }]);
+    expect(ouvrir).not.toHaveBeenCalled();
+    expect(r).toEqual({ ok: true, message: 'WhatsApp s\'est ouvert avec votre message : appuyez sur Envoyer dans WhatsApp.' });
+    definirRecherchePont(() => pont(() => new Error('refus')));
+    expect((await ouvrirWhatsApp('Salut')).ok).toBe(true);
+    expect(ouvrir).toHaveBeenCalledWith('https://wa.me/242060000000?text=Salut', '_blank', 'noopener,noreferrer');
+  });
+});

@@ -103,6 +103,17 @@ describe('PDF output', () => {
     expect(p[0]).toContain('A4 Paysage · Page 1 sur 1');
   });
 
+  it('draws the logo, the signature and the stamp from stored images', async () => {
+    const png = 'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAQAAAAECAIAAAAmkwkpAAAAEElEQVR4nGOQtZ8IRwzEcQB6Iw7R/F7reQAAAABJRU5ErkJggg==';
+    const s = { ...structure, afficherLogo: true, logoDataUrl: png, apposerSignature: true, signatureDataUrl: png,
+      apposerCachet: true, cachetDataUrl: png };
+    const chemin = await ecrire('images', construireDocument([vente(1)], titreFiche(ventes), 'portrait', 'fiche', ventes, 'FCFA', s));
+    const images = execFileSync('pdfimages', ['-list', chemin], { encoding: 'utf8' }).split('\n').slice(2).filter(Boolean);
+    expect(images).toHaveLength(3);
+    expect(texte(chemin)).toContain('Signature importée');
+    expect(texte(chemin)).not.toContain('Signature et cachet');
+  });
+
   it('fails with the writer\'s message on an image it cannot decode', async () => {
     const doc = ficheVierge(ventes, { ...structure, afficherLogo: true, logoDataUrl: 'data:image/png;base64,AAAA' }, 'portrait');
     await expect(genererPdf(doc)).rejects.toThrow();

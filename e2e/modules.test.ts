@@ -151,6 +151,12 @@ describe.each(['bureau', 'telephone'] as Taille[])('ventes (%s)', (taille) => {
     if (taille === 'bureau') {
       await page.getByRole('button', { name: 'Modifier', exact: true }).click();
     } else {
+      // The back action closes the phone action sheet and stays on the list.
+      await page.getByRole('button', { name: 'Actions pour Sacs de ciment' }).click();
+      await page.getByRole('dialog', { name: 'Sacs de ciment' }).waitFor();
+      await page.evaluate(() => window.dispatchEvent(new Event('vestra-back')));
+      await page.getByRole('dialog', { name: 'Sacs de ciment' }).waitFor({ state: 'detached' });
+      await page.getByRole('heading', { name: 'Ventes et facturation', level: 2 }).waitFor();
       await page.getByRole('button', { name: 'Actions pour Sacs de ciment' }).click();
       await page.getByRole('button', { name: "Modifier l'enregistrement" }).click();
     }
@@ -272,6 +278,28 @@ describe('ventes (bureau) : brouillon, recherche, tri, rôles, garde', () => {
     expect(await page.locator('tbody tr.m-ligne td:nth-child(3)').allInnerTexts()).toEqual(['02/01/2026', '31/12/2025', '15/06/2025']);
   });
 
+  test('la position de défilement revient avec le module, une longue liste reste entière', async () => {
+    await ecrireMagasin(page, 'ventes_factures', Array.from({ length: 400 }, (_, i) =>
+      vente(`L${String(i).padStart(3, '0')}`, { client_nom: `Client long ${i}`, modifie_le: '2025-06-01T00:00:00.000Z' })));
+    const menu = page.getByRole('navigation', { name: 'Navigation principale' });
+    await menu.getByRole('button', { name: 'Accueil' }).click();
+    await ouvrirModule(page, 'bureau', 'Ventes et facturation');
+    await page.getByTestId('compte').filter({ hasText: /^403 éléments$/ }).waitFor();
+    // Only the rows in view are in the page, yet the last one is reachable by scrolling.
+    expect(await page.locator('tbody tr.m-ligne').count()).toBeLessThan(60);
+    await page.evaluate(() => window.scrollTo(0, document.body.scrollHeight));
+    await page.getByRole('cell', { name: 'VTE-2026-0001' }).waitFor();
+    await page.evaluate(() => window.scrollTo(0, 6000));
+    await page.waitForFunction(() => Math.abs(window.scrollY - 6000) < 2);
+    await page.waitForTimeout(100);
+    await menu.getByRole('button', { name: 'Accueil' }).click();
+    await page.getByRole('heading', { name: /^Tableau de bord — / }).waitFor();
+    await ouvrirModule(page, 'bureau', 'Ventes et facturation');
+    await page.waitForFunction(() => Math.abs(window.scrollY - 6000) < 2);
+    await page.evaluate(() => window.scrollTo(0, 0));
+    await page.waitForTimeout(100);
+  });
+
   test('fiche : résumé WhatsApp, visionneuse A4 et action retour', async () => {
     await page.evaluate(() => {
       const w = window as unknown as { ouverts: string[] };
@@ -308,7 +336,7 @@ describe('ventes (bureau) : brouillon, recherche, tri, rôles, garde', () => {
     await ouvrirModule(page, 'bureau', 'Ventes et facturation');
     await page.getByRole('button', { name: 'Ajouter Ventes et facturation' }).waitFor();
     await page.getByRole('checkbox', { name: 'Tout sélectionner' }).check();
-    await page.getByRole('button', { name: 'PDF / Imprimer la sélection (3)' }).waitFor();
+    await page.getByRole('button', { name: 'PDF / Imprimer la sélection (403)' }).waitFor();
     expect(await page.getByRole('button', { name: /^Supprimer/ }).count()).toBe(0);
     await page.getByRole('button', { name: 'Ouvrir', exact: true }).first().click();
     await page.getByRole('button', { name: 'Encaisser en Caisse' }).waitFor();
@@ -316,7 +344,7 @@ describe('ventes (bureau) : brouillon, recherche, tri, rôles, garde', () => {
 
     await sessionRole(page, 'lecteur');
     await ouvrirModule(page, 'bureau', 'Ventes et facturation');
-    await page.getByTestId('compte').filter({ hasText: /^3 éléments · Lecture seule$/ }).waitFor();
+    await page.getByTestId('compte').filter({ hasText: /^403 éléments · Lecture seule$/ }).waitFor();
     expect(await page.getByRole('button', { name: 'Ajouter Ventes et facturation' }).count()).toBe(0);
     expect(await page.getByRole('button', { name: 'Modifier', exact: true }).count()).toBe(0);
     await page.getByRole('button', { name: 'Ouvrir', exact: true }).first().click();

@@ -378,20 +378,24 @@ function EcranModuleInterne({ module: descripteur }: { module: Module }) {
   }, []);
 
   // ----------------------------------------------------------- rendering
-  const barreInfo = message !== null && (
-    <div className="m-info" role="status" aria-live="polite">
-      <span>{message}</span>
-      <Bouton variante="discret" etiquette="Fermer le message" onClick={() => setMessage(null)}>Fermer</Bouton>
+  // One polite live region that stays in place, so every new message is announced.
+  const barreInfo = (
+    <div className={message !== null ? 'm-info' : 'm-info m-info--vide'} role="status" aria-live="polite">
+      {message !== null && (
+        <>
+          <span>{message}</span>
+          <Bouton variante="discret" etiquette="Fermer le message" onClick={() => setMessage(null)}>Fermer</Bouton>
+        </>
+      )}
     </div>
   );
-  const infoVide = message === null && <div className="m-info-vide" role="status" aria-live="polite" />;
 
   let contenu;
   if (vue === 'formulaire') {
     contenu = (
       <>
         <BarreContexte titre={`${idEdite ? 'Modifier' : 'Nouveau'} · ${module.objetCentral}`} fin="Annuler" quitter={quitterFormulaire} />
-        {barreInfo}{infoVide}
+        {barreInfo}
         <FormulaireModule module={module} valeurs={valeurs} vueCalculee={vueCalculee} erreurs={erreurs} edition={idEdite !== null}
           devise={devise} proposerFormation={!formation && idEdite === null && !c.modeSecondaire}
           surChangement={changerValeur} surEnregistrer={() => { void enregistrerFormulaire(); }} surAnnuler={quitterFormulaire}
@@ -403,7 +407,7 @@ function EcranModuleInterne({ module: descripteur }: { module: Module }) {
     contenu = (
       <>
         <BarreContexte titre={`Fiche · ${module.objetCentral}`} fin="Fermer" quitter={allerListe} />
-        {barreInfo}{infoVide}
+        {barreInfo}
         <FicheModule module={module} fiche={f} devise={devise} peutEcrire={peutEcrire} peutSupprimer={peutSupprimer}
           encaisser={() => { void encaisser(f); }}
           supprimer={() => demanderSuppression([f.id], `cette fiche (${module.objetCentral})`)}
@@ -416,7 +420,7 @@ function EcranModuleInterne({ module: descripteur }: { module: Module }) {
   } else {
     contenu = (
       <>
-        {barreInfo}{infoVide}
+        {barreInfo}
         <ListeModule module={module} fiches={fiches} affichees={affichees} contexte={contexte} majContexte={majContexte}
           selection={selection} definirSelection={setSelection} peutEcrire={peutEcrire} peutSupprimer={peutSupprimer}
           telephone={telephone} devise={devise} outilsOuverts={outilsOuverts} basculerOutils={setOutilsOuverts}

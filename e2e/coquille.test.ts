@@ -238,6 +238,25 @@ describe('rôles', () => {
   });
 });
 
+describe('passage en appareil d\'équipe', () => {
+  test('depuis l\'écran de verrouillage, sans jamais ouvrir la session', async () => {
+    const { contexte, page, erreurs } = await nouvellePage('tablette');
+    await configurer(page);
+    await page.getByRole('button', { name: 'Verrouiller la session' }).click();
+    await page.getByRole('button', { name: 'Rejoindre mon équipe' }).click();
+    await page.getByRole('region', { name: 'Rejoindre mon équipe' }).waitFor();
+    await expect(page.evaluate(() => localStorage.getItem('vestra-wifi-mode-secondaire'))).resolves.toBe('1');
+    await expect(page.getByRole('heading', { name: /^Tableau de bord — / }).count()).resolves.toBe(0);
+    await expect(page.getByRole('navigation').count()).resolves.toBe(0);
+    await capture(page, 'coquille-tablette-rejoindre');
+    await page.getByRole('button', { name: 'Revenir à cet appareil' }).click();
+    await page.getByText(RAISON_DEMARRAGE).waitFor();
+    await expect(page.evaluate(() => localStorage.getItem('vestra-wifi-mode-secondaire'))).resolves.toBeNull();
+    expect(erreurs).toEqual([]);
+    await contexte.close();
+  });
+});
+
 describe('navigation', () => {
   test.each(['telephone', 'tablette'] as Taille[])('le retour ferme d\'abord le tiroir ouvert (%s)', async (taille) => {
     const { contexte, page, erreurs } = await nouvellePage(taille);

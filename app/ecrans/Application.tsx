@@ -318,9 +318,24 @@ export function Application() {
     setComptes(await lireTout<Compte>('comptes'));
   }, []);
 
+  // A team device's account comes from its team session only: whatever this device
+  // had open (or locked) is left behind, so the switch can never bypass the PIN.
   const passerSecondaire = useCallback(() => {
     ecrireLocal(CLE_MODE_SECONDAIRE, '1');
+    retirerSession(CLE_SESSION);
+    setCompte(null);
+    setVerrouille(false);
     setSecondaire(true);
+  }, []);
+
+  const quitterSecondaire = useCallback(async () => {
+    const liste = await lireTout<Compte>('comptes');
+    const depart = sessionAuDemarrage(liste, null);
+    setComptes(liste);
+    setCompte(depart.compte);
+    setVerrouille(depart.verrouille);
+    setRaison(depart.raison);
+    setSecondaire(false);
   }, []);
 
   const coquille: Coquille = useMemo(() => ({
@@ -380,7 +395,7 @@ export function Application() {
     return (
       <>
         <EnTeteSimple />
-        <EcranRejoindre onQuitter={() => setSecondaire(false)} />
+        <EcranRejoindre onQuitter={() => void quitterSecondaire()} />
       </>
     );
   }

@@ -192,6 +192,32 @@ describe.each(TOUTES)('parcours principal (%s)', (taille) => {
   });
 });
 
+describe('installation interrompue', () => {
+  test('un rechargement rouvre l\'étape 2 avec la saisie, sans le PIN', async () => {
+    const { contexte, page, erreurs } = await nouvellePage('telephone');
+    await page.goto(serveur.url);
+    await page.getByLabel('Identifiant du Propriétaire *').fill('Awa');
+    await page.getByLabel('Code PIN personnel (6 chiffres) *').fill('975310');
+    await page.getByLabel('Pays et devise (CFA / RDC hors ligne) *').selectOption({ label: 'République démocratique du Congo (+243 — CDF)' });
+    await page.getByRole('button', { name: 'Configurer ma structure' }).click();
+    await page.getByLabel('Nom de votre structure').fill('Boutique Okemba');
+    await page.reload();
+    await expect(page.getByLabel('Nom de votre structure').inputValue()).resolves.toBe('Boutique Okemba');
+    await page.getByRole('button', { name: 'Précédent' }).click();
+    await expect(page.getByLabel('Identifiant du Propriétaire *').inputValue()).resolves.toBe('Awa');
+    await expect(page.getByLabel('Code PIN personnel (6 chiffres) *').inputValue()).resolves.toBe('');
+    await page.getByRole('button', { name: 'Créer le compte et démarrer' }).click();
+    await page.getByRole('alert').filter({ hasText: 'Le code PIN doit comporter exactement 6 chiffres.' }).waitFor();
+    await page.getByLabel('Code PIN personnel (6 chiffres) *').fill('975310');
+    await page.getByLabel('Code PIN personnel (6 chiffres) *').press('Enter');
+    await page.getByRole('heading', { name: 'Tableau de bord — Boutique Okemba' }).waitFor();
+    await page.getByText('République démocratique du Congo · CDF').waitFor();
+    await expect(page.evaluate(() => localStorage.getItem('vestra-assistant-draft-v1'))).resolves.toBeNull();
+    expect(erreurs).toEqual([]);
+    await contexte.close();
+  });
+});
+
 describe('rôles', () => {
   test.each(['bureau', 'telephone'] as Taille[])('un lecteur ne voit ni paramètres, ni équipe, ni audit (%s)', async (taille) => {
     const { contexte, page, erreurs } = await nouvellePage(taille);

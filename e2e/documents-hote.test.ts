@@ -80,6 +80,30 @@ describe('documents in the application served by the host', () => {
     expect(erreurs).toEqual([]);
   });
 
+  it('opens the list and blank form documents from the sales screen', async () => {
+    await page.getByRole('navigation', { name: 'Navigation principale' }).getByRole('button', { name: /Ventes/ }).first().click();
+    await page.getByRole('heading', { name: 'Ventes et facturation', level: 2 }).waitFor();
+    await page.getByRole('button', { name: 'PDF / Imprimer la liste' }).click();
+    let d = page.getByRole('dialog', { name: 'Visualiseur PDF A4 : État — Ventes et facturation' });
+    await d.waitFor();
+    expect(await d.getByRole('radio', { name: 'Paysage' }).getAttribute('aria-checked')).toBe('true');
+    expect(await d.locator('.v-feuille thead th').allTextContents()).toEqual(['Numéro de vente', 'Date', 'Client',
+      'Montant total', 'Reste à payer', 'Statut', 'Article ou prestation', 'Quantité', 'Prix unitaire']);
+    expect(await d.locator('.v-feuille__totaux td').first().textContent()).toBe('TOTAL (3)');
+    await d.getByRole('button', { name: 'Fermer le visualiseur documentaire' }).click();
+    await expect.poll(() => page.getByRole('dialog').count()).toBe(0);
+
+    await page.getByRole('button', { name: 'Fiche vierge papier' }).click();
+    d = page.getByRole('dialog', { name: 'Visualiseur PDF A4 : Fiche de saisie vierge — Ventes et facturation' });
+    await d.waitFor();
+    expect(await d.locator('.v-feuille tbody tr').count()).toBe(10);
+    await d.getByRole('radio', { name: 'Portrait' }).click();
+    await expect.poll(() => d.locator('.v-feuille tbody tr').count()).toBe(12);
+    await capture(page, 'documents-hote-fiche-vierge');
+    await page.keyboard.press('Escape');
+    await expect.poll(() => page.getByRole('dialog').count()).toBe(0);
+  });
+
   it('opens the journal screen from the navigation and verifies the chain', async () => {
     await page.getByRole('navigation', { name: 'Navigation principale' }).getByRole('button', { name: /Audit|Journal/ }).first().click();
     await page.getByRole('heading', { name: "Journal d'audit SHA-256", level: 2 }).waitFor();

@@ -64,18 +64,17 @@ std::string EtatServeur::nomStructure() const {
   return nom ? *nom : std::string("Mon Entreprise");
 }
 
-const std::string& EtatServeur::tablesTexte() {
-  if (!cacheValide_) {
-    cacheTables_ = compact(tables);
-    cacheTombstones_ = compact(Json(tombstones));
-    cacheValide_ = true;
+std::shared_ptr<const std::string> EtatServeur::tablesTexte() {
+  if (!cacheTables_) {
+    cacheTables_ = std::make_shared<const std::string>(compact(tables));
+    cacheFin_ = std::make_shared<const std::string>(",\"tombstones\":" + compact(Json(tombstones)) + "}");
   }
   return cacheTables_;
 }
 
-const std::string& EtatServeur::tombstonesTexte() {
+std::shared_ptr<const std::string> EtatServeur::finSnapshotTexte() {
   tablesTexte();
-  return cacheTombstones_;
+  return cacheFin_;
 }
 
 void EtatServeur::reappliquer(const Json& m) {
@@ -141,11 +140,11 @@ void EtatServeur::appliquerSnapshot(const Json& v) {
       tables = *it;
       // Changes the page has not pulled yet stay visible to the devices.
       for (const auto& m : mutations) reappliquer(m);
-      cacheValide_ = false;
+      cacheTables_.reset();
     }
     if (auto it = v.find("tombstones"); it != v.end() && it->is_array()) {
       tombstones.assign(it->begin(), it->end());
-      cacheValide_ = false;
+      cacheTables_.reset();
     }
   }
   ++revision;
@@ -194,7 +193,7 @@ void EtatServeur::lireFichiers() {
           reappliquer(m);
           ajout = true;
         }
-        if (ajout) cacheValide_ = false;
+        if (ajout) cacheTables_.reset();
       }
     }
   } else if (!attenteChargee_) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -87,11 +88,12 @@ class EtatServeur {
   void noterAppliquee(const std::string& opUuid, bool plafonner);
   std::string nomStructure() const;
 
-  // Compact text of the tables and tombstones, kept until they change: the
-  // snapshot endpoint sends them to every device on every tick.
-  const std::string& tablesTexte();
-  const std::string& tombstonesTexte();
-  void tablesModifiees() { cacheValide_ = false; }
+  // Compact text of the tables, and of `,"tombstones":[...]}` that ends the
+  // snapshot answer, kept until they change: the snapshot endpoint sends them to
+  // every device on every tick, shared rather than copied.
+  std::shared_ptr<const std::string> tablesTexte();
+  std::shared_ptr<const std::string> finSnapshotTexte();
+  void tablesModifiees() { cacheTables_.reset(); }
 
   const std::string& derniereErreurPersistance() const { return erreurPersistance_; }
   const std::filesystem::path& fichierEtat() const { return fichierEtat_; }
@@ -101,9 +103,8 @@ class EtatServeur {
   std::filesystem::path fichierAttente_;
   Horloge horloge_;
   bool attenteChargee_ = false;
-  bool cacheValide_ = false;
-  std::string cacheTables_;
-  std::string cacheTombstones_;
+  std::shared_ptr<const std::string> cacheTables_;
+  std::shared_ptr<const std::string> cacheFin_;
   std::string erreurPersistance_;
 
   void reappliquer(const Json& mutation);

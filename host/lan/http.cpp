@@ -261,8 +261,26 @@ std::string entete(int code, std::string_view type, std::size_t longueur) {
   return r;
 }
 
+std::size_t Reponse::tailleCorps() const {
+  std::size_t n = corps.size();
+  for (const auto& m : suite) n += m ? m->size() : 0;
+  return n;
+}
+
+std::string Reponse::corpsComplet() const {
+  std::string r = corps;
+  for (const auto& m : suite)
+    if (m) r += *m;
+  return r;
+}
+
 bool ecrireReponse(const reseau::Socket& s, const Reponse& r) {
-  return reseau::envoyerTout(s, entete(r.code, r.type, r.corps.size()), r.corps);
+  const std::string tete = entete(r.code, r.type, r.tailleCorps());
+  if (r.suite.empty()) return reseau::envoyerTout(s, tete, r.corps);
+  std::vector<std::string_view> morceaux{tete, r.corps};
+  for (const auto& m : r.suite)
+    if (m) morceaux.emplace_back(*m);
+  return reseau::envoyerMorceaux(s, std::move(morceaux));
 }
 
 }  // namespace vestra::http

@@ -3,6 +3,8 @@
 // fixed limits, answers closed with "Connection: close". The reader is fed bytes
 // (so that it can be driven without a socket) and has its limits as parameters.
 #include <cstddef>
+#include <memory>
+#include <vector>
 #include <string>
 #include <string_view>
 
@@ -57,6 +59,12 @@ struct Reponse {
   int code = 200;
   std::string type;
   std::string corps;
+  // Further body pieces sent after `corps`, shared with other answers (large texts
+  // kept by the server are sent without being copied for each connection).
+  std::vector<std::shared_ptr<const std::string>> suite;
+
+  std::size_t tailleCorps() const;
+  std::string corpsComplet() const;
 };
 
 const char* raison(int code);

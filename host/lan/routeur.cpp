@@ -303,18 +303,12 @@ http::Reponse snapshot(EtatServeur& e, const http::Requete& req) {
   auto v = e.verifierSession(req.jeton);
   if (!v.ok()) return erreur(v.code, v.message);
   // Members in ascending order: compte, ok, revision, structure, tables, tombstones.
-  const std::string& tables = e.tablesTexte();
-  const std::string& tombstones = e.tombstonesTexte();
-  std::string corps;
-  std::string compte = compact(comptePublic(e.comptes[v.compte]));
-  std::string structure = compact(e.structure);
-  corps.reserve(tables.size() + tombstones.size() + compte.size() + structure.size() + 96);
-  corps.append("{\"compte\":").append(compte);
-  corps.append(",\"ok\":true,\"revision\":").append(std::to_string(e.revision));
-  corps.append(",\"structure\":").append(structure);
-  corps.append(",\"tables\":").append(tables);
-  corps.append(",\"tombstones\":").append(tombstones).append("}");
-  return {200, kTypeJson, std::move(corps)};
+  http::Reponse r{200, kTypeJson, {}, {e.tablesTexte(), e.finSnapshotTexte()}};
+  r.corps.append("{\"compte\":").append(compact(comptePublic(e.comptes[v.compte])));
+  r.corps.append(",\"ok\":true,\"revision\":").append(std::to_string(e.revision));
+  r.corps.append(",\"structure\":").append(compact(e.structure));
+  r.corps.append(",\"tables\":");
+  return r;
 }
 
 http::Reponse mutation(EtatServeur& e, const http::Requete& req) {

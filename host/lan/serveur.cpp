@@ -28,10 +28,12 @@ ServeurWifi::ServeurWifi(OptionsServeur options)
 
 ServeurWifi::~ServeurWifi() {
   arreter();
-  // Connection threads use this object: wait for the last one (each ends within its
-  // read and write time-outs).
-  std::unique_lock verrou(finConnexions_);
-  connexionsTerminees_.wait(verrou, [this] { return connexions_.load() == 0; });
+  // Connection threads use this object: wait for the last one (a connection ends
+  // within its read and write time-outs; a waiting thread ends when told).
+  std::unique_lock verrou(fils_);
+  fin_ = true;
+  filsCv_.notify_all();
+  filsCv_.wait(verrou, [this] { return filsVivants_ == 0; });
 }
 
 void ServeurWifi::joindreFils() {
@@ -175,19 +177,50 @@ void ServeurWifi::boucleEcoute(reseau::Ecoute ecoute) {
         continue;
       }
       ++connexions_;
-      try {
-        std::thread(&ServeurWifi::servirConnexion, this, std::move(client)).detach();
-      } catch (const std::system_error&) {
-        // No thread for it: the connection (already moved into the failed
-        // thread's arguments) is closed, and the listener goes on.
-        ++refusees_;
-        std::lock_guard verrou(finConnexions_);
-        --connexions_;
-        connexionsTerminees_.notify_all();
-      }
+      confier(std::move(client));
     }
   }
   ecoute.fermer();
+}
+
+void ServeurWifi::confier(reseau::Socket client) {
+  {
+    std::lock_guard verrou(fils_);
+    if (filsLibres_ > aServir_.size()) {
+      aServir_.push_back(std::move(client));
+      filsCv_.notify_one();
+      return;
+    }
+    ++filsVivants_;
+  }
+  try {
+    std::thread(&ServeurWifi::filConnexion, this, std::move(client)).detach();
+  } catch (const std::system_error&) {
+    // No thread for it: the connection (moved into the failed thread's arguments)
+    // is closed, and the listener goes on.
+    ++refusees_;
+    --connexions_;
+    std::lock_guard verrou(fils_);
+    --filsVivants_;
+    filsCv_.notify_all();
+  }
+}
+
+void ServeurWifi::filConnexion(reseau::Socket client) {
+  for (;;) {
+    servirConnexion(std::move(client));
+    std::unique_lock verrou(fils_);
+    ++filsLibres_;
+    filsCv_.wait_for(verrou, 5s, [this] { return !aServir_.empty() || fin_; });
+    --filsLibres_;
+    if (aServir_.empty()) {
+      --filsVivants_;
+      filsCv_.notify_all();
+      return;
+    }
+    client = std::move(aServir_.front());
+    aServir_.pop_front();
+  }
 }
 
 void ServeurWifi::servirConnexion(reseau::Socket client) {
@@ -218,9 +251,7 @@ void ServeurWifi::servirConnexion(reseau::Socket client) {
     // server goes on.
   }
   client.fermer();
-  std::lock_guard verrou(finConnexions_);
   --connexions_;
-  connexionsTerminees_.notify_all();
 }
 
 void ServeurWifi::boucleDecouverte(reseau::Socket socket) {

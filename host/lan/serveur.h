@@ -4,6 +4,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <mutex>
 #include <string>
@@ -69,15 +70,26 @@ class ServeurWifi {
  private:
   OptionsServeur options_;
   EtatServeur etat_;
-  std::mutex cycle_;  // start/stop against each other (never held with the state lock taken inside... see .cpp)
+  std::mutex cycle_;  // start and stop against each other; taken before the state lock, never inside it
   std::thread ecouteur_;
   std::thread repondeur_;
   std::atomic<std::size_t> connexions_{0};
   std::atomic<std::uint64_t> refusees_{0};
-  std::mutex finConnexions_;
-  std::condition_variable connexionsTerminees_;
+
+  // Connection threads. Each connection has a thread of its own for as long as it
+  // lasts; a thread that has finished waits a few seconds for the next connection
+  // before it ends, because a thread woken up starts far sooner than a new one on
+  // a busy machine.
+  std::mutex fils_;
+  std::condition_variable filsCv_;
+  std::deque<reseau::Socket> aServir_;
+  std::size_t filsLibres_ = 0;
+  std::size_t filsVivants_ = 0;
+  bool fin_ = false;
 
   void boucleEcoute(reseau::Ecoute ecoute);
+  void confier(reseau::Socket client);
+  void filConnexion(reseau::Socket client);
   void servirConnexion(reseau::Socket client);
   void boucleDecouverte(reseau::Socket socket);
   void joindreFils();

@@ -265,6 +265,36 @@ bool envoyerTout(const Socket& s, std::string_view a, std::string_view b) {
   return true;
 }
 
+bool envoyerMorceaux(const Socket& s, std::vector<std::string_view> morceaux) {
+  std::size_t premier = 0;
+  std::vector<iovec> vecteurs;
+  while (premier < morceaux.size()) {
+    if (morceaux[premier].empty()) {
+      ++premier;
+      continue;
+    }
+    vecteurs.clear();
+    for (std::size_t i = premier; i < morceaux.size() && vecteurs.size() < 64; ++i)
+      if (!morceaux[i].empty()) vecteurs.push_back(iovec{const_cast<char*>(morceaux[i].data()), morceaux[i].size()});
+    msghdr m{};
+    m.msg_iov = vecteurs.data();
+    m.msg_iovlen = static_cast<decltype(m.msg_iovlen)>(vecteurs.size());
+    ssize_t n = ::sendmsg(s.fd(), &m, MSG_NOSIGNAL);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    auto envoye = static_cast<std::size_t>(n);
+    while (envoye > 0 && premier < morceaux.size()) {
+      std::size_t pris = std::min(envoye, morceaux[premier].size());
+      morceaux[premier].remove_prefix(pris);
+      envoye -= pris;
+      if (morceaux[premier].empty()) ++premier;
+    }
+  }
+  return true;
+}
+
 void fermerEcriture(const Socket& s) { ::shutdown(s.fd(), SHUT_WR); }
 
 Socket connecterTcp(const AdresseIPv4& adresse, int delaiMs, int& erreur) {

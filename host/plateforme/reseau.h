@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vestra::reseau {
 
@@ -97,6 +98,8 @@ bool definirDelais(const Socket& s, int lectureMs, int ecritureMs);
 long recevoir(const Socket& s, char* tampon, std::size_t taille);
 // Sends everything (two pieces, gathered); false on error or time-out.
 bool envoyerTout(const Socket& s, std::string_view a, std::string_view b = {});
+// Sends every piece in order (gathered writes); false on error or time-out.
+bool envoyerMorceaux(const Socket& s, std::vector<std::string_view> morceaux);
 // Half-close: tells the peer nothing more will come.
 void fermerEcriture(const Socket& s);
 // Connects within `delaiMs`; the returned socket is blocking.

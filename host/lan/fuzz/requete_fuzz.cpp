@@ -84,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* donnees, std::size_t t
   lecteur.finFlux();
   if (lecteur.etat() != http::LecteurRequete::Etat::Complet) return 0;
   http::Reponse r = s.traiter(lecteur.requete());
-  std::string entete = http::entete(r.code, r.type, r.corps.size());
+  std::string entete = http::entete(r.code, r.type, r.tailleCorps());
   if (entete.empty()) __builtin_trap();
   return 0;
 }

@@ -253,8 +253,11 @@ function Tiroir({ nom, titre, fermer, sections }: {
   nom: string; titre: string; fermer: () => void; sections: { titre: string; entrees: Entree[] }[];
 }) {
   const ref = useRef<HTMLElement>(null);
+  // Focus moves into the drawer and goes back where it was when the drawer closes.
   useEffect(() => {
+    const avant = document.activeElement as HTMLElement | null;
     ref.current?.querySelector<HTMLButtonElement>('.v-tiroir__entree')?.focus();
+    return () => { if (avant && avant.isConnected) avant.focus(); };
   }, []);
   return (
     <>

@@ -62,6 +62,9 @@ describe('documents in the application served by the host', () => {
     await page.getByRole('button', { name: 'Charger des exemples (5 modules)' }).click();
     await expect.poll(() => page.getByRole('button', { name: 'Charger des exemples (5 modules)' }).count()).toBe(0);
 
+    // The start-up bundle carries neither the PDF writer nor its fonts.
+    const charges = await page.evaluate(() => performance.getEntriesByType('resource').map((e) => e.name.split('/').pop()!));
+    expect(charges.filter((n) => /pdfmake|vfs_fonts|pdf\.worker/.test(n))).toEqual([]);
     await page.getByRole('button', { name: /Rapport PDF \/ Imprimer la synthèse/ }).click();
     const d = page.getByRole('dialog', { name: /^Visualiseur PDF A4 : Rapport de synthèse — / });
     await d.waitFor();

@@ -115,7 +115,10 @@ describe('A4 viewer', () => {
   });
 
   it('saves the PDF as a browser download when there is no host bridge', async () => {
+    const charges = () => page.evaluate(() => performance.getEntriesByType('resource').map((e) => e.name.split('/').pop()!));
     await ouvrirListe(40);
+    // Nothing of the writer or its fonts is fetched before the first PDF.
+    expect((await charges()).filter((n) => /pdf|vfs_fonts/.test(n))).toEqual([]);
     await dialogue().getByRole('radio', { name: 'Portrait' }).click();
     const [telechargement] = await Promise.all([
       page.waitForEvent('download'),
@@ -128,9 +131,28 @@ describe('A4 viewer', () => {
     const texte = execFileSync('pdftotext', ['-layout', chemin, '-'], { encoding: 'utf8' });
     expect(texte).toContain('ÉTAT — VENTES ET FACTURATION');
     expect(texte).toContain('TOTAL (40)');
+    // Laid out by the worker: the main thread never loaded the writer.
+    const apres = await charges();
+    expect(apres.filter((n) => /^pdf\.worker-.*\.js$/.test(n))).toHaveLength(1);
+    expect(apres.filter((n) => /^(pdfmake|vfs_fonts)-/.test(n))).toEqual([]);
     await expect.poll(() => dialogue().getByRole('status').textContent(), { timeout: 20000 })
       .toMatch(/^Fichier « module1-portrait-\d{13}\.pdf » téléchargé\. \(Portrait \(A4 vertical\)\)$/);
     expect(erreurs).toEqual([]);
+  });
+
+  it('renders on the main thread when the worker cannot be loaded', async () => {
+    await page.route(/pdf\.worker-[^/]*\.js$/, (r) => r.abort());
+    await ouvrirListe(3);
+    const [telechargement] = await Promise.all([
+      page.waitForEvent('download'),
+      dialogue().getByRole('button', { name: 'Enregistrer PDF' }).click(),
+    ]);
+    const chemin = join(DOSSIER_SORTIE, 'documents-sans-worker.pdf');
+    await telechargement.saveAs(chemin);
+    expect(execFileSync('pdftotext', ['-layout', chemin, '-'], { encoding: 'utf8' })).toContain('TOTAL (3)');
+    const charges = await page.evaluate(() => performance.getEntriesByType('resource').map((e) => e.name.split('/').pop()!));
+    expect(charges.some((n) => /^pdfmake-.*\.js$/.test(n))).toBe(true);
+    expect(charges.some((n) => /^vfs_fonts-.*\.js$/.test(n))).toBe(true);
   });
 
   it('shares a list as a PDF ready to hand over, and a single record through the screen\'s own share', async () => {

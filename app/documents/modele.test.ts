@@ -219,4 +219,12 @@ describe('HTML page', () => {
     expect(html).toContain('<div class="nom">M. Ngoma</div>');
     expect(documentHtml(ficheVierge(ventes, s, 'portrait'))).not.toContain('class="signature"');
   });
+
+  it('numbers the printed pages of a long list instead of claiming a single page', () => {
+    const fiches = Array.from({ length: 40 }, (_, i) => vente({ id: `v${i}` }));
+    const html = documentHtml(construireDocument(fiches, 't', 'portrait', 'liste', ventes, 'FCFA', STRUCTURE_DEFAUT));
+    expect(html).toContain('@bottom-right{content:"A4 Portrait · Page " counter(page) " sur " counter(pages)');
+    expect(html).not.toContain('Page 1 sur 1');
+    expect(html).toContain('table.donnees thead{display:table-header-group}');
+  });
 });

@@ -288,7 +288,7 @@ describe('ventes (bureau) : brouillon, recherche, tri, rôles, garde', () => {
     // Only the rows in view are in the page, yet the last one is reachable by scrolling.
     expect(await page.locator('tbody tr.m-ligne').count()).toBeLessThan(60);
     await page.evaluate(() => window.scrollTo(0, document.body.scrollHeight));
-    await page.getByRole('cell', { name: 'VTE-2026-0001' }).waitFor();
+    await page.locator('tbody tr.m-ligne[aria-rowindex="404"]').waitFor();
     await page.evaluate(() => window.scrollTo(0, 6000));
     await page.waitForFunction(() => Math.abs(window.scrollY - 6000) < 2);
     await page.waitForTimeout(100);
@@ -329,6 +329,29 @@ describe('ventes (bureau) : brouillon, recherche, tri, rôles, garde', () => {
     await page.evaluate(() => window.dispatchEvent(new Event('vestra-back')));
     await page.getByTestId('compte').filter({ hasText: /^1 élément$/ }).waitFor();
     await page.getByRole('searchbox', { name: 'Rechercher dans Ventes et facturation' }).fill('');
+  });
+
+  test('mode formation : fiches isolées, brouillon à part, sans journal', async () => {
+    const journalAvant = (await lireMagasin(page, 'journal')).length;
+    await page.getByRole('button', { name: 'Ajouter Ventes et facturation' }).click();
+    await page.getByRole('button', { name: "S'entraîner sur ce formulaire" }).click();
+    await page.getByText('Mode formation — Données fictives isolées').waitFor();
+    await page.getByText('Aucun élément enregistré dans Ventes et facturation.').waitFor();
+    await page.getByRole('button', { name: 'Créer le premier élément' }).click();
+    await page.locator('#client_nom').fill('Client fictif');
+    await page.locator('#quantite').fill('2');
+    await page.locator('#prix_unitaire').fill('1500');
+    await expect(page.evaluate(() => localStorage.getItem('vestra-draft-module1-form'))).resolves.toContain('Client fictif');
+    await page.getByRole('button', { name: 'Enregistrer', exact: true }).click();
+    await message(page, 'Enregistrement créé avec succès.');
+    await page.getByTestId('compte').filter({ hasText: /^1 élément$/ }).waitFor();
+    const fictives = (await lireMagasin(page, 'ventes_factures')).filter((f) => f.est_formation === true);
+    expect(fictives).toHaveLength(1);
+    expect(fictives[0]).toMatchObject({ client_nom: 'Client fictif', montant_total: 3000 });
+    expect(await lireMagasin(page, 'journal')).toHaveLength(journalAvant);
+    await expect(page.evaluate(() => localStorage.getItem('vestra-draft-module1-form'))).resolves.toBeNull();
+    await page.getByRole('button', { name: 'Revenir au mode opérationnel' }).click();
+    await page.getByTestId('compte').filter({ hasText: /^403 éléments$/ }).waitFor();
   });
 
   test('un opérateur ne supprime pas, un lecteur ne modifie rien', async () => {

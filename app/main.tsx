@@ -1,7 +1,12 @@
 import './commun/ui/theme.css';
 import './commun/ui/styles.css';
 import { createRoot } from 'react-dom/client';
+import { ouvrirBase } from './donnees/base';
 import { Application } from './ecrans/Application';
 
+// Start-up milestones, read by the start-up benchmark.
+performance.mark?.('vestra-script');
+// The store takes the longest to open: start now, the shell awaits the same opening.
+ouvrirBase().catch(() => { /* reported by the shell's own wait */ });
 const racine = document.getElementById('racine');
 if (racine) createRoot(racine).render(<Application />);

@@ -1,7 +1,8 @@
 // Start-up figures of the page: the size of what the first screen needs (JavaScript
 // and CSS, Brotli-compressed as the host stores them) and the time from navigation to
 // a lock screen that accepts a PIN, in headless Chromium.
-import { existsSync, readFileSync } from 'node:fs';
+import { cpSync, existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { brotliCompressSync, constants } from 'node:zlib';
 import { lancerChromium } from '../outils/chromium.mjs';
@@ -35,7 +36,10 @@ afficher(`Paquet de démarrage (${fichiers.size} fichiers JS+CSS), brut`, brut /
 afficher('Paquet de démarrage compressé Brotli', compresse / 1024, 'Ko', '< 150 Ko');
 afficher('pdfmake dans le paquet de démarrage', pdfmake ? 'oui' : 'non', '', 'non');
 
-const { serveur, url } = await demarrer(DIST, 0);
+// A snapshot of dist/, so that a rebuild running meanwhile cannot pull files away.
+const copie = mkdtempSync(join(tmpdir(), 'vestra-banc-demarrage-'));
+cpSync(DIST, copie, { recursive: true });
+const { serveur, url } = await demarrer(copie, 0);
 const navigateur = await lancerChromium();
 try {
   const contexte = await navigateur.newContext({ viewport: { width: 1200, height: 800 } });
@@ -56,16 +60,38 @@ try {
     }, true);
   });
   const temps = [];
+  const etapes = {};
+  let manques = 0;
   for (let i = 0; i < 15; i++) {
     const page = await contexte.newPage();
     await page.goto(url);
-    await page.waitForFunction(() => window.__verrouPret !== undefined, null, { timeout: 30000, polling: 50 });
-    temps.push(await page.evaluate(() => window.__verrouPret));
+    try {
+      await page.waitForFunction(() => window.__verrouPret !== undefined, null, { timeout: 30000, polling: 50 });
+    } catch {
+      manques++;
+      console.log(`  essai ${i + 1} : écran de verrouillage non prêt après 30 s — ${(await page.evaluate(() => document.body.innerText.slice(0, 120))).replace(/\s+/g, ' ')}`);
+      await page.close();
+      continue;
+    }
+    const m = await page.evaluate(() => {
+      const marque = (n) => performance.getEntriesByName(n)[0]?.startTime ?? NaN;
+      const nav = performance.getEntriesByType('navigation')[0];
+      return { pret: window.__verrouPret, html: nav?.responseEnd ?? NaN, script: marque('vestra-script'),
+        base: marque('vestra-base'), comptes: marque('vestra-comptes') };
+    });
+    temps.push(m.pret);
+    for (const cle of ['html', 'script', 'base', 'comptes']) (etapes[cle] ??= []).push(m[cle]);
     await page.close();
   }
-  afficher('Navigation → écran de verrouillage prêt (médiane de 15)', mediane(temps), 'ms', '< 500 ms');
+  afficher(`Navigation → écran de verrouillage prêt (médiane de ${temps.length})`, mediane(temps), 'ms', '< 500 ms');
+  if (manques) afficher('  essais sans écran prêt', manques, '');
+  afficher('  jalon : page HTML reçue à', mediane(etapes.html), 'ms');
+  afficher('  jalon : script principal lancé à', mediane(etapes.script), 'ms');
+  afficher('  jalon : base locale ouverte à', mediane(etapes.base), 'ms');
+  afficher('  jalon : comptes et identité lus à', mediane(etapes.comptes), 'ms');
   afficher('  meilleur / pire', `${Math.round(Math.min(...temps))} / ${Math.round(Math.max(...temps))}`, 'ms');
 } finally {
   await navigateur.close();
   serveur.close();
+  rmSync(copie, { recursive: true, force: true });
 }

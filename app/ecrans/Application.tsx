@@ -199,6 +199,7 @@ export function Application() {
     let fini = false;
     (async () => {
       await ouvrirBase();
+      performance.mark?.('vestra-base');
       if (await detecterModeSecondaire()) {
         setSecondaire(true);
         setPret(true);
@@ -206,6 +207,7 @@ export function Application() {
       }
       const [liste, id] = await Promise.all([lireTout<Compte>('comptes'), lireIdentite()]);
       const depart = sessionAuDemarrage(liste, lireSession(CLE_SESSION));
+      performance.mark?.('vestra-comptes');
       if (fini) return;
       setComptes(liste);
       setCompte(depart.compte);

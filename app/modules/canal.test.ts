@@ -1,0 +1,87 @@
+import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { baseNeuve } from '../donnees/test-outils';
+import { lireTable } from '../donnees/fiches';
+import { lireJournal } from '../donnees/journal';
+import { definirEnvoyerModification, enregistrer, supprimer, type ContexteEcriture } from './canal';
+import { copieEnregistree, copieSupprimee, copieTable, oublierCopies, relireTable, signature } from './cacheTables';
+import type { RequeteEcriture } from './formulaire';
+
+const principal: ContexteEcriture = { table: 'ventes_factures', utilisateur: 'proprietaire', formation: false, secondaire: false };
+const secondaire: ContexteEcriture = { ...principal, secondaire: true };
+
+beforeEach(async () => {
+  await baseNeuve();
+  oublierCopies();
+});
+afterEach(() => definirEnvoyerModification(null));
+
+describe('writes on the principal device', () => {
+  it('saves through the store with a journal entry, then deletes in one batch', async () => {
+    const r = await enregistrer(principal, { numero: 'VTE-1', quantite: 2 }, null);
+    expect(r.ok).toBe(true);
+    const id = String(r.record?.id);
+    expect(await lireTable('ventes_factures')).toHaveLength(1);
+    const s = await supprimer(principal, [id]);
+    expect(s).toEqual({ ok: true, supprimes: [id] });
+    expect(await lireTable('ventes_factures')).toHaveLength(0);
+    const actions = (await lireJournal()).map((e) => e.action);
+    expect(actions).toContain('CREATION');
+    expect(actions).toContain('SUPPRESSION_GROUPEE');
+  });
+  it('a secondary device in training mode writes locally too', async () => {
+    const envoyes: RequeteEcriture[] = [];
+    definirEnvoyerModification(async (q) => { envoyes.push(q); return { ok: true }; });
+    const r = await enregistrer({ ...secondaire, formation: true }, { numero: 'VTE-F' }, null);
+    expect(r.ok).toBe(true);
+    expect(envoyes).toEqual([]);
+    expect((await lireTable('ventes_factures'))[0]).toMatchObject({ numero: 'VTE-F', est_formation: true });
+  });
+});
+
+describe('writes of a secondary device', () => {
+  it('sends the save with its base version and reads the answer', async () => {
+    const envoyes: RequeteEcriture[] = [];
+    definirEnvoyerModification(async (q) => { envoyes.push(q); return { conflit: true }; });
+    const r = await enregistrer(secondaire, { id: 'abc', numero: 'VTE-1' }, 4);
+    expect(r).toMatchObject({ ok: false, conflit: true, message: 'Conflit détecté : choisissez la version dans la fenêtre de résolution.' });
+    expect(envoyes[0]).toMatchObject({ type: 'upsert', table: 'ventes_factures', base_version: 4, record: { id: 'abc', version_enregistrement: 5 } });
+    expect(await lireTable('ventes_factures')).toHaveLength(0);
+  });
+  it('a channel that throws is a refusal, not a crash', async () => {
+    definirEnvoyerModification(async () => { throw new Error('Réseau coupé'); });
+    expect(await enregistrer(secondaire, { numero: 'X' }, null)).toMatchObject({ ok: false, message: 'Réseau coupé' });
+  });
+  it('deletes one id at a time and stops at the first refusal', async () => {
+    const vus: string[] = [];
+    definirEnvoyerModification(async (q) => {
+      vus.push(String(q.id));
+      if (q.id === 'c') return { ok: false };
+      return q.id === 'b' ? { horsLigne: true } : { ok: true };
+    });
+    const r = await supprimer(secondaire, ['a', 'b', 'c', 'd', 'e']);
+    expect(r).toEqual({ ok: false, message: "Suppression refusée par l'appareil maître.", supprimes: ['a', 'b'] });
+    expect(vus).toEqual(['a', 'b', 'c']);
+  });
+});
+
+describe('tables held in memory', () => {
+  it('a fresh read replaces the copy only when something changed', async () => {
+    expect(copieTable('ventes_factures')).toBeUndefined();
+    expect(await relireTable('ventes_factures')).toEqual([]);
+    expect(await relireTable('ventes_factures')).toBeNull();
+    const r = await enregistrer(principal, { numero: 'VTE-1' }, null);
+    const fraiche = await relireTable('ventes_factures');
+    expect(fraiche?.map((f) => f.numero)).toEqual(['VTE-1']);
+    // A save made by the screen updates the copy at once; the next read then matches it.
+    const suivante = copieEnregistree('ventes_factures', { ...(r.record as { id: string }), numero: 'VTE-1b' });
+    expect(suivante?.map((f) => f.numero)).toEqual(['VTE-1b']);
+    expect(copieSupprimee('ventes_factures', [String(r.record?.id)])).toEqual([]);
+  });
+  it.each([
+    [[{ modifie_le: 'b', version_enregistrement: 1 }], [{ modifie_le: 'b', version_enregistrement: 2 }]],
+    [[{ modifie_le: 'a' }], [{ modifie_le: 'b' }]],
+    [[{ modifie_le: 'a' }], [{ modifie_le: 'a' }, { modifie_le: 'a' }]],
+  ])('signature tells %j from %j', (a, b) => {
+    expect(signature(a)).not.toBe(signature(b));
+  });
+});

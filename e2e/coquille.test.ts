@@ -397,6 +397,23 @@ describe('garde des modifications non enregistrées', () => {
   });
 });
 
+describe('mode formation', () => {
+  test('le bandeau s\'affiche et le retour au mode opérationnel le retire', async () => {
+    const { contexte, page, erreurs } = await nouvellePage('telephone');
+    await configurer(page);
+    await page.locator('.v-acces').getByRole('button', { name: /^Ventes/ }).click();
+    await page.getByRole('button', { name: 'Ajouter Ventes et facturation' }).click();
+    await page.getByRole('button', { name: 'S\'entraîner sur ce formulaire' }).click();
+    const bandeau = page.getByRole('status').filter({ hasText: 'Mode formation — Données fictives isolées' });
+    await bandeau.waitFor();
+    await capture(page, 'coquille-telephone-mode-formation');
+    await bandeau.getByRole('button', { name: 'Revenir au mode opérationnel' }).click();
+    await bandeau.waitFor({ state: 'detached' });
+    expect(erreurs).toEqual([]);
+    await contexte.close();
+  });
+});
+
 describe('verrouillage automatique', () => {
   test('15 minutes sans saisie verrouillent, 14 min 50 s non (horloge simulée)', async () => {
     const { contexte, page, erreurs } = await nouvellePage('bureau');

@@ -28,14 +28,17 @@ export interface Visionneuse {
   fermer: () => void;
 }
 
-let ouverte: { racine: Root; hote: HTMLElement; surFermeture?: () => void } | null = null;
+let ouverte: { racine: Root; hote: HTMLElement; surFermeture?: () => void; focusAvant: Element | null } | null = null;
 
 function demonter(): void {
   if (!ouverte) return;
-  const { racine, hote, surFermeture } = ouverte;
+  const { racine, hote, surFermeture, focusAvant } = ouverte;
   ouverte = null;
+  try { hote.querySelector('dialog')?.close(); } catch { /* already closed */ }
   racine.unmount();
   hote.remove();
+  // Back to the button that opened the viewer.
+  if (focusAvant instanceof HTMLElement && focusAvant.isConnected) focusAvant.focus();
   surFermeture?.();
 }
 
@@ -80,11 +83,12 @@ function Hote({ options, fermer }: { options: OptionsApercu; fermer: () => void 
 /** Opens the viewer (closing any other one first). */
 export function ouvrirApercu(options: OptionsApercu): Visionneuse {
   demonter();
+  const focusAvant = document.activeElement;
   const hote = document.createElement('div');
   hote.className = 'v-apercu-hote';
   document.body.appendChild(hote);
   const racine = createRoot(hote);
-  ouverte = { racine, hote, surFermeture: options.surFermeture };
+  ouverte = { racine, hote, surFermeture: options.surFermeture, focusAvant };
   const fermer = () => { if (ouverte?.hote === hote) demonter(); };
   racine.render(<Hote options={options} fermer={fermer} />);
   return { fermer };

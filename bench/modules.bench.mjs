@@ -84,7 +84,10 @@ async function mesurer(largeur, hauteur, nom) {
   afficher(`Première ouverture de l'écran Ventes, ${N} ventes (${nom})`, ouvertures[0], 'ms');
   afficher(`Ouverture de l'écran Ventes, ${N} ventes (${nom})`, mediane(ouvertures.slice(1)), 'ms', '< 500 ms');
 
-  // Keystrokes: each character typed in the search box until the list shows the new result.
+  // Keystrokes on a settled screen (the background check of the table is over).
+  await page.waitForSelector('section[data-lecture="finie"]', { timeout: 180000 });
+  await page.waitForTimeout(300);
+  // Each character typed in the search box until the list shows the new result.
   const frappes = await page.evaluate(() => {
     const saisie = document.querySelector('input[type="search"]');
     const reglage = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set;

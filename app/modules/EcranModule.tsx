@@ -94,9 +94,18 @@ function EcranModuleInterne({ module: descripteur }: { module: Module }) {
 
   // ----------------------------------------------------------- loading
   // The screen shows the table as last seen at once, then the store's copy when it differs.
+  const lectures = useRef(0);
+  const [enLecture, setEnLecture] = useState(false);
   const charger = useCallback(async () => {
-    const fraiches = await relireTable(module.table);
-    if (fraiches) setFiches(vueMemorisee(fraiches, `prep-${formation}`, () => preparerFiches(fraiches, formation)));
+    lectures.current++;
+    setEnLecture(true);
+    try {
+      const fraiches = await relireTable(module.table);
+      if (fraiches) setFiches(vueMemorisee(fraiches, `prep-${formation}`, () => preparerFiches(fraiches, formation)));
+    } finally {
+      lectures.current--;
+      if (lectures.current === 0) setEnLecture(false);
+    }
   }, [module.table, formation]);
 
   const prendreCopie = useCallback((copie: Fiche[] | undefined) => {
@@ -440,7 +449,8 @@ function EcranModuleInterne({ module: descripteur }: { module: Module }) {
   }
 
   return (
-    <section className={`m-ecran${telephone ? ' m-ecran--telephone' : ''}`} aria-label={module.nom} data-vue={vue}>
+    <section className={`m-ecran${telephone ? ' m-ecran--telephone' : ''}`} aria-label={module.nom} data-vue={vue}
+      data-lecture={enLecture ? 'en-cours' : 'finie'}>
       {contenu}
 
       {actionsTel && (

@@ -2,8 +2,39 @@
 // the store takes seconds on a modest machine, so a module screen opens on the copy
 // it saw last and replaces it as soon as a fresh read differs. Writes made by the
 // module screens update the copy at once.
+import { ouvrirBase } from '../donnees/base';
+import { moduleParTable } from '../donnees/catalogue';
 import { lireTable } from '../donnees/fiches';
 import type { Fiche, Valeurs } from '../donnees/types';
+
+const LOT = 1000;
+
+/**
+ * Whole table in batches inside one read transaction: the same snapshot as a single
+ * read, but the page stays responsive while tens of thousands of rows arrive.
+ */
+export async function lireTableParLots(table: string, lot = LOT): Promise<Fiche[]> {
+  if (!moduleParTable(table)) throw new Error(`Table inconnue : ${table}`);
+  const db = await ouvrirBase();
+  return new Promise<Fiche[]>((ok, ko) => {
+    const tx = db.transaction(table, 'readonly');
+    const magasin = tx.objectStore(table);
+    const cle = String(magasin.keyPath);
+    const toutes: Fiche[] = [];
+    const suite = (apres: IDBValidKey | null) => {
+      const q = magasin.getAll(apres === null ? null : IDBKeyRange.lowerBound(apres, true), lot) as IDBRequest<Fiche[]>;
+      q.onsuccess = () => {
+        const r = q.result;
+        for (const f of r) toutes.push(f);
+        if (r.length === lot) suite((r[r.length - 1] as Record<string, unknown>)[cle] as IDBValidKey);
+        else ok(toutes);
+      };
+      q.onerror = () => ko(q.error);
+    };
+    tx.onabort = () => ko(tx.error ?? new Error('Lecture interrompue'));
+    suite(null);
+  });
+}
 
 const COPIES = new Map<string, Fiche[]>();
 const SIGNATURES = new Map<string, string>();
@@ -30,25 +61,49 @@ function retenir(table: string, fiches: Fiche[]): void {
   SIGNATURES.set(table, signature(fiches));
 }
 
+const EN_COURS = new Map<string, { lecture: Promise<Fiche[]>; generation: number }>();
+// Raised by every write of this page, so that a read started before a write can never
+// replace the copy that already holds it.
+const GENERATIONS = new Map<string, number>();
+const generation = (table: string) => GENERATIONS.get(table) ?? 0;
+
 /**
  * Reads the table from the store. Answers the new rows, or null when they match the
- * copy already held (the caller keeps what it shows).
+ * copy already held or when this page wrote to the table while the read ran (the
+ * caller keeps what it shows). Screens opened while a read of the same table is
+ * running share it instead of starting another one.
  */
 export async function relireTable(table: string): Promise<Fiche[] | null> {
-  let fiches: Fiche[];
-  try {
-    fiches = await lireTable(table);
-  } catch {
-    fiches = [];
+  const depart = generation(table);
+  let enCours = EN_COURS.get(table);
+  if (!enCours || enCours.generation !== depart) {
+    const lecture = (async () => {
+      try {
+        return await lireTableParLots(table);
+      } catch {
+        try {
+          return await lireTable(table);
+        } catch {
+          return [];
+        }
+      }
+    })();
+    enCours = { lecture, generation: depart };
+    EN_COURS.set(table, enCours);
+    const fin = enCours;
+    lecture.finally(() => { if (EN_COURS.get(table) === fin) EN_COURS.delete(table); }).catch(() => {});
   }
-  const s = signature(fiches);
-  if (COPIES.has(table) && SIGNATURES.get(table) === s) return null;
+  const fiches = await enCours.lecture;
+  if (generation(table) !== depart) return null;
+  if (COPIES.get(table) === fiches) return fiches;
+  if (COPIES.has(table) && SIGNATURES.get(table) === signature(fiches)) return null;
   retenir(table, fiches);
   return fiches;
 }
 
 /** A record saved by this page replaces its older copy (or joins the table). */
 export function copieEnregistree(table: string, fiche: Fiche): Fiche[] | undefined {
+  GENERATIONS.set(table, generation(table) + 1);
   const copie = COPIES.get(table);
   if (!copie) return undefined;
   const suivante = copie.filter((f) => f.id !== fiche.id);
@@ -58,6 +113,7 @@ export function copieEnregistree(table: string, fiche: Fiche): Fiche[] | undefin
 }
 
 export function copieSupprimee(table: string, ids: readonly string[]): Fiche[] | undefined {
+  GENERATIONS.set(table, generation(table) + 1);
   const copie = COPIES.get(table);
   if (!copie) return undefined;
   const retires = new Set(ids);
@@ -67,6 +123,7 @@ export function copieSupprimee(table: string, ids: readonly string[]): Fiche[] |
 }
 
 export function oublierCopies(): void {
+  EN_COURS.clear();
   COPIES.clear();
   SIGNATURES.clear();
 }

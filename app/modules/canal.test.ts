@@ -3,7 +3,7 @@ import { baseNeuve } from '../donnees/test-outils';
 import { lireTable } from '../donnees/fiches';
 import { lireJournal } from '../donnees/journal';
 import { definirEnvoyerModification, enregistrer, supprimer, type ContexteEcriture } from './canal';
-import { copieEnregistree, copieSupprimee, copieTable, oublierCopies, relireTable, signature } from './cacheTables';
+import { copieEnregistree, copieSupprimee, copieTable, lireTableParLots, oublierCopies, relireTable, signature } from './cacheTables';
 import type { RequeteEcriture } from './formulaire';
 
 const principal: ContexteEcriture = { table: 'ventes_factures', utilisateur: 'proprietaire', formation: false, secondaire: false };
@@ -76,6 +76,22 @@ describe('tables held in memory', () => {
     const suivante = copieEnregistree('ventes_factures', { ...(r.record as { id: string }), numero: 'VTE-1b' });
     expect(suivante?.map((f) => f.numero)).toEqual(['VTE-1b']);
     expect(copieSupprimee('ventes_factures', [String(r.record?.id)])).toEqual([]);
+  });
+  it('a read that started before a write of this page never replaces the copy', async () => {
+    await relireTable('ventes_factures');
+    const lente = relireTable('ventes_factures');
+    // The screen's own save lands in the copy while the read still runs.
+    copieEnregistree('ventes_factures', { id: 'local', numero: 'VTE-2', modifie_le: '2026-01-01T00:00:00.000Z' });
+    expect(await lente).toBeNull();
+    expect(copieTable('ventes_factures')?.map((f) => f.numero)).toEqual(['VTE-2']);
+  });
+  it('reads a table in batches without losing or repeating a row', async () => {
+    for (let i = 0; i < 7; i++) await enregistrer(principal, { id: `id-${i}`, numero: `VTE-${i}` }, null);
+    for (const lot of [1, 3, 7, 100]) {
+      const ids = (await lireTableParLots('ventes_factures', lot)).map((f) => f.id);
+      expect(ids).toEqual(['id-0', 'id-1', 'id-2', 'id-3', 'id-4', 'id-5', 'id-6']);
+    }
+    await expect(lireTableParLots('inconnue')).rejects.toThrow('Table inconnue');
   });
   it.each([
     [[{ modifie_le: 'b', version_enregistrement: 1 }], [{ modifie_le: 'b', version_enregistrement: 2 }]],

@@ -8,7 +8,7 @@ import { Icone } from '../commun/ui/Icone';
 import { TitreAjuste } from '../commun/ui/TitreAjuste';
 import { MODULES, moduleParId } from '../donnees/catalogue';
 import { useCoquille } from './contexteCoquille';
-import { ECRANS, type Ecran, type EtatNavigation } from './navigation';
+import { ECRANS, accesAutorise, type Ecran, type EtatNavigation } from './navigation';
 import { EcranAccueil } from './EcranAccueil';
 import { EcranAVenir } from './EcranAVenir';
 
@@ -121,7 +121,9 @@ export function Coquille(props: Props) {
   const barreBasse = telephone && description.barreBasse && (nav.ecran !== 'module' || nav.sousVue === 'liste');
 
   let contenu: ReactNode;
-  switch (nav.ecran) {
+  // Defence in depth: a screen the session may not open is never drawn.
+  const ecranAffiche: Ecran = accesAutorise(nav.ecran, capacites, secondaire) ? nav.ecran : 'accueil';
+  switch (ecranAffiche) {
     case 'accueil':
       contenu = <EcranAccueil versionAccueil={props.versionAccueil} fermerVersionAccueil={props.fermerVersionAccueil} />;
       break;
@@ -132,7 +134,7 @@ export function Coquille(props: Props) {
       contenu = <EcranJournal />;
       break;
     default:
-      contenu = <EcranAVenir ecran={nav.ecran} />;
+      contenu = <EcranAVenir ecran={ecranAffiche} />;
   }
 
   return (

@@ -36,15 +36,27 @@ int main(int argc, char** argv) {
     return 0;
   }
 
+  auto coquille = options.sansFenetre ? fenetre::creerCoquilleSansFenetre(options.port)
+                                      : fenetre::creerCoquilleNative(options.essai);
   pont::Repartiteur repartiteur;
   pont::enregistrerCommandesFichiers(repartiteur);
 #ifdef VESTRA_AVEC_LAN
-  lan::enregistrerCommandesLan(repartiteur);
+  if (options.sansFenetre) {
+    // Headless runs serve this computer only: the team server stays on the loopback.
+    lan::ConfigurationLan boucle;
+    boucle.adresseEcoute = "127.0.0.1";
+    boucle.adresseDecouverte = "127.0.0.1";
+    boucle.candidatsLan = {};
+    boucle.sondes.ciblesUdp = {"127.0.0.1"};
+    boucle.sondes.sondesHttp = {"127.0.0.1"};
+    boucle.sondes.candidatsLan = {};
+    lan::enregistrerCommandesLan(repartiteur, boucle);
+  } else {
+    lan::enregistrerCommandesLan(repartiteur);
+  }
 #endif
   if (options.essai.script) enregistrerCommandesEssai(repartiteur);
 
-  auto coquille = options.sansFenetre ? fenetre::creerCoquilleSansFenetre(options.port)
-                                      : fenetre::creerCoquilleNative(options.essai);
   return fenetre::demarrer([] { return fenetre::construireDescription(assets::magasinPage()); }, *coquille,
                            repartiteur, std::cerr);
 }

@@ -24,6 +24,10 @@ struct Argument {
   TypeJson type = TypeJson::Texte;
   std::optional<double> minimum;   // numbers only: inclusive bounds checked before the command runs
   std::optional<double> maximum;
+
+  Argument(std::string n, TypeJson t, std::optional<double> mini = std::nullopt,
+           std::optional<double> maxi = std::nullopt)
+      : nom(std::move(n)), type(t), minimum(mini), maximum(maxi) {}
 };
 
 // What a command answers: a value (JSON text, a string, or null for "nothing") or an error.

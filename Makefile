@@ -37,8 +37,11 @@ build-host: build-page
 	cmake -S host -B $(BUILD_HOST) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	cmake --build $(BUILD_HOST) -j $(JOBS)
 
+# The window when a display is available; otherwise the headless mode on 127.0.0.1.
 run: build
-	node outils/servir.mjs
+	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then ./$(BUILD_HOST)/vestra-orvalis; \
+	else echo "Aucun affichage graphique : lancement en mode sans fenêtre (--sans-fenetre)."; \
+	  ./$(BUILD_HOST)/vestra-orvalis --sans-fenetre; fi
 
 typecheck: deps
 	npx tsc --noEmit -p tsconfig.json

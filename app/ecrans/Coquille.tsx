@@ -59,7 +59,9 @@ export function Coquille(props: Props) {
   const c = useCoquille();
   const { disposition, telephone, capacites, modeSecondaire: secondaire } = c;
   const [laterale, setLaterale] = useState(true);
-  const description = ECRANS[nav.ecran];
+  // Defence in depth: a screen the session may not open is never drawn.
+  const ecranAffiche: Ecran = accesAutorise(nav.ecran, capacites, secondaire) ? nav.ecran : 'accueil';
+  const description = ECRANS[ecranAffiche];
   const module = moduleParId(nav.moduleId);
 
   // Escape closes an open drawer, like the back action.
@@ -118,11 +120,9 @@ export function Coquille(props: Props) {
 
   const rail = disposition === 'tablette';
   const avecLaterale = disposition !== 'telephone' && (rail || laterale);
-  const barreBasse = telephone && description.barreBasse && (nav.ecran !== 'module' || nav.sousVue === 'liste');
+  const barreBasse = telephone && description.barreBasse && (ecranAffiche !== 'module' || nav.sousVue === 'liste');
 
   let contenu: ReactNode;
-  // Defence in depth: a screen the session may not open is never drawn.
-  const ecranAffiche: Ecran = accesAutorise(nav.ecran, capacites, secondaire) ? nav.ecran : 'accueil';
   switch (ecranAffiche) {
     case 'accueil':
       contenu = <EcranAccueil versionAccueil={props.versionAccueil} fermerVersionAccueil={props.fermerVersionAccueil} />;

@@ -276,6 +276,16 @@ describe('ventes (bureau) : brouillon, recherche, tri, rôles, garde', () => {
     expect(dates).toEqual(['15/06/2025', '31/12/2025', '02/01/2026']);
     await page.getByRole('button', { name: 'Date [A-Z]' }).click();
     expect(await page.locator('tbody tr.m-ligne td:nth-child(3)').allInnerTexts()).toEqual(['02/01/2026', '31/12/2025', '15/06/2025']);
+    // Alignment mode: turned on with nothing targeted, it targets the first cell of the first row.
+    await page.getByRole('button', { name: 'Alignement', exact: true }).click();
+    const barre = page.getByRole('toolbar', { name: 'Alignement et espacement des cellules du tableau' });
+    await barre.getByText('Ligne 1 · Numéro de vente').waitFor();
+    await page.getByRole('button', { name: /^Date/ }).click();
+    await barre.getByText('En-tête · Date').waitFor();
+    await barre.getByRole('button', { name: 'Droite' }).click();
+    await expect(page.locator('tbody tr.m-ligne td:nth-child(3)').first().evaluate((td) => getComputedStyle(td).textAlign)).resolves.toBe('right');
+    await page.getByRole('button', { name: 'Alignement (1)' }).click();
+    await barre.waitFor({ state: 'detached' });
   });
 
   test('la position de défilement revient avec le module, une longue liste reste entière', async () => {

@@ -133,6 +133,16 @@ describe.each(['bureau', 'telephone'] as Taille[])('ventes (%s)', (taille) => {
     await expect(page.locator('#reste_a_payer').inputValue()).resolves.toBe('34 000 FCFA');
     await expect(page.locator('#prix_unitaire').inputValue()).resolves.toBe('4 500');
     await capture(page, `modules-${taille}-vente-formulaire`);
+    // The calendar opens on the typed month, stays inside the screen and closes on Escape.
+    await page.getByRole('button', { name: 'Ouvrir le calendrier pour Date' }).click();
+    const calendrier = page.getByRole('dialog', { name: 'Calendrier : Date' });
+    await calendrier.getByRole('button', { name: '20 Novembre 2026' }).waitFor();
+    const boite = await calendrier.boundingBox();
+    expect(boite && boite.x >= 0 && boite.x + boite.width <= TAILLES[taille].width).toBe(true);
+    await capture(page, `modules-${taille}-vente-calendrier`);
+    await page.keyboard.press('Escape');
+    await calendrier.waitFor({ state: 'detached' });
+    await page.locator('#montant_verse').focus();
     await page.keyboard.press('Enter');
     await message(page, 'Enregistrement créé avec succès.');
     await page.getByTestId('compte').filter({ hasText: /^1 élément$/ }).waitFor();

@@ -1,7 +1,6 @@
 // Module screen: one generic screen for the five business modules, driven by the
 // module descriptor. Three views: list, record form, record sheet.
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
-import { evaluerCalcules } from '../donnees/catalogue';
 import type { Fiche, Module, Valeurs } from '../donnees/types';
 import { useCoquille } from '../ecrans/contexteCoquille';
 import { Bouton } from '../commun/ui/Bouton';
@@ -10,7 +9,8 @@ import {
   demandeFiche, demandeListe, demandeSelection, demandeVierge, envoyerWhatsApp, fermerDocument, imprimerDemande, ouvrirApercu,
   type DemandeDocument,
 } from './actionsDocuments';
-import { copieEnregistree, copieSupprimee, copieTable, relireTable, vueMemorisee } from './cacheTables';
+import { copieEnregistree, copieSupprimee, copieTable, prechargerTables, relireTable, vueMemorisee } from './cacheTables';
+import { TABLES_MODULES, evaluerCalcules } from '../donnees/catalogue';
 import { enregistrer, supprimer, type ContexteEcriture } from './canal';
 import { FicheModule } from './FicheModule';
 import { FormulaireModule } from './FormulaireModule';
@@ -113,7 +113,14 @@ function EcranModuleInterne({ module: descripteur }: { module: Module }) {
     void charger();
   }, [charger, formation]);
 
-  useEffect(() => { void charger(); }, [charger]);
+  useEffect(() => {
+    let minuterie = 0;
+    void charger().then(() => {
+      // The other modules then open at once too.
+      minuterie = window.setTimeout(() => { void prechargerTables(TABLES_MODULES); }, 1500);
+    });
+    return () => window.clearTimeout(minuterie);
+  }, [charger]);
 
   // The searchable text of every record is prepared once the list is on screen.
   useEffect(() => {

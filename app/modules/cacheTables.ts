@@ -145,3 +145,10 @@ export function vueMemorisee(source: readonly Fiche[], cle: string, calculer: ()
   }
   return v;
 }
+
+/** Reads, one after the other and in the background, the tables not held yet. */
+export async function prechargerTables(tables: readonly string[]): Promise<void> {
+  for (const t of tables) {
+    if (!COPIES.has(t)) await relireTable(t);
+  }
+}

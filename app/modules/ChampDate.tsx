@@ -86,7 +86,7 @@ export function ChampDate({
       window.removeEventListener('keydown', surTouche, true);
       document.removeEventListener('pointerdown', surPression, true);
     };
-  }, [ouvert]); // eslint-disable-line react-hooks/exhaustive-deps
+  }, [ouvert]);
 
   const changer = (brut: string) => {
     const texte = masquerDate(brut);

@@ -198,9 +198,9 @@ function EcranModuleInterne({ module: descripteur }: { module: Module }) {
   }, [vue, fiches, module]);
 
   // ----------------------------------------------------------- shell notices
-  useEffect(() => { c.signalerSousVue(vue); }, [vue]); // eslint-disable-line react-hooks/exhaustive-deps
-  useEffect(() => { c.signalerFormulaireModifie(modifie); }, [modifie]); // eslint-disable-line react-hooks/exhaustive-deps
-  useEffect(() => () => { c.signalerFormulaireModifie(false); }, []); // eslint-disable-line react-hooks/exhaustive-deps
+  useEffect(() => { c.signalerSousVue(vue); }, [vue]);
+  useEffect(() => { c.signalerFormulaireModifie(modifie); }, [modifie]);
+  useEffect(() => () => { c.signalerFormulaireModifie(false); }, []);
 
   // ----------------------------------------------------------- navigation between views
   const allerListe = useCallback(() => {

@@ -23,9 +23,12 @@ import {
 } from './navigation';
 import { detecterModeSecondaire, etatServeurWifi } from './raccordements';
 import { detecterApresMaj } from './versions';
-import { Coquille as Cadre, EnTeteSimple } from './Coquille';
+import { EnTeteSimple } from './EnTeteSimple';
 import { EcranRejoindre } from './EcranRejoindre';
 
+// The main frame loads while the lock screen is shown: the first screen needs less code.
+const chargerCadre = () => import('./Coquille').then((m) => ({ default: m.Coquille }));
+const Cadre = lazy(chargerCadre);
 const EcranAssistant = lazy(() => import('../comptes/EcranAssistant').then((m) => ({ default: m.EcranAssistant })));
 
 export const CLE_MODE_SECONDAIRE = 'vestra-wifi-mode-secondaire';
@@ -226,6 +229,8 @@ export function Application() {
       if (depart.compte && !depart.verrouille) await recompter();
       else void recompter();
       if (!fini) setPret(true);
+      // Fetch the frame now, so unlocking shows it without a wait.
+      void chargerCadre().catch(() => { /* retried by the lazy frame itself */ });
     })().catch((e: unknown) => {
       // The loading text stays; say why so the user can act (free space, private window).
       setErreurDemarrage(`Impossible d'ouvrir les données locales : ${e instanceof Error ? e.message : String(e)}`);
@@ -435,6 +440,7 @@ export function Application() {
 
   return (
     <ContexteCoquille.Provider value={coquille}>
+      <Suspense fallback={<Chargement />}>
       <Cadre
         nav={nav}
         barreContextuelle={barreContextuelle}
@@ -451,6 +457,7 @@ export function Application() {
         continuerSaisie={() => majNav(continuerSaisie(navRef.current))}
         quitterSansEnregistrer={() => majNav(quitterSansEnregistrer(navRef.current))}
       />
+      </Suspense>
     </ContexteCoquille.Provider>
   );
 }

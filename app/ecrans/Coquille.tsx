@@ -18,16 +18,6 @@ const EcranJournal = lazy(() => import('./EcranJournal').then((m) => ({ default:
 const NOM_APPLI = produit.nom;
 const TEXTE_RAPPEL = 'Pensez à vérifier les mises à jour si vous le souhaitez';
 
-/** Header of the screens shown outside a session (setup, lock, join). */
-export function EnTeteSimple() {
-  return (
-    <header className="v-entete v-entete--simple">
-      <img className="v-entete__logo" src="icones/application.svg" alt="" width={30} height={30} />
-      <span className="v-entete__titre"><TitreAjuste texte={NOM_APPLI} max={16.5} min={10} /></span>
-    </header>
-  );
-}
-
 function Pastille() {
   return <span className="v-pastille" title={TEXTE_RAPPEL} aria-label={TEXTE_RAPPEL} role="img" />;
 }

@@ -184,11 +184,15 @@ export function Coquille(props: Props) {
         <main className="v-contenu" id="contenu">
           {description.barreContextuelle && (
             <div className="v-barre-ctx">
-              <Bouton variante="discret" icone="chevron-gauche" onClick={c.retour}>Retour</Bouton>
+              {telephone
+                ? <Bouton variante="discret" icone="chevron-gauche" etiquette="Retour" title="Retour" onClick={c.retour} />
+                : <Bouton variante="discret" icone="chevron-gauche" onClick={c.retour}>Retour</Bouton>}
               <h2 className="v-barre-ctx__titre">{description.titreDefaut}</h2>
               <div className="v-barre-ctx__extra">{props.barreContextuelle}</div>
               {description.boutonAccueil && (
-                <Bouton variante="discret" icone="accueil" onClick={() => c.ouvrirEcran('accueil', true)}>Accueil</Bouton>
+                telephone
+                  ? <Bouton variante="discret" icone="accueil" etiquette="Accueil" title="Accueil" onClick={() => c.ouvrirEcran('accueil', true)} />
+                  : <Bouton variante="discret" icone="accueil" onClick={() => c.ouvrirEcran('accueil', true)}>Accueil</Bouton>
               )}
             </div>
           )}

@@ -36,6 +36,16 @@ constexpr const char* kScriptPont = R"JS((() => {
   });
 })();)JS";
 
+// Test runs only: the time of the first frame drawn after the page's first render
+// (the engine keeps no paint-timing entry), for the start-up benchmark.
+constexpr const char* kScriptPremierRendu = R"JS((() => {
+  const noter = () => requestAnimationFrame(() => setTimeout(() => {
+    if (!window.__vestraPremierRendu) window.__vestraPremierRendu = performance.timeOrigin + performance.now();
+  }, 0));
+  if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', noter, { once: true });
+  else noter();
+})();)JS";
+
 bool dansLOrigine(const char* uri) {
   if (uri == nullptr) return false;
   const std::string prefixe = std::string(kOrigineApp) + "/";
@@ -84,6 +94,12 @@ class CoquilleWebKit final : public Coquille {
                                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, liste, nullptr);
     webkit_user_content_manager_add_script(contenu, script);
     webkit_user_script_unref(script);
+    if (essai_.script) {
+      WebKitUserScript* rendu = webkit_user_script_new(kScriptPremierRendu, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, liste, nullptr);
+      webkit_user_content_manager_add_script(contenu, rendu);
+      webkit_user_script_unref(rendu);
+    }
 
     vue_ = WEBKIT_WEB_VIEW(
         g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", contexte, "user-content-manager", contenu, nullptr));

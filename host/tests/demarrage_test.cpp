@@ -4,6 +4,7 @@
 #include <pthread.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -146,7 +147,10 @@ namespace {
 
 // Runs the real program with a chosen environment; answers its exit status and stderr.
 std::pair<int, std::string> lancerProgramme(const std::vector<std::string>& args, const std::vector<std::string>& env) {
-  const fs::path sortie = fs::path(::testing::TempDir()) / "vestra-demarrage-stderr.txt";
+  // One file per test: ctest runs the tests of this program side by side.
+  const fs::path sortie = fs::path(::testing::TempDir()) /
+                          ("vestra-stderr-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+                           "-" + std::to_string(::getpid()) + ".txt");
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 2, sortie.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);

@@ -3,7 +3,7 @@ SHELL := /bin/bash
 .DEFAULT_GOAL := run
 JOBS ?= 2
 BUILD_HOST := build/host
-APT_PAQUETS := ca-certificates chromium xvfb xauth xdg-utils cmake g++ make pkg-config \
+APT_PAQUETS := ca-certificates chromium xvfb xauth x11-utils xdg-utils cmake g++ make pkg-config \
   libwebkit2gtk-4.1-dev nlohmann-json3-dev libssl-dev libbrotli-dev libgtest-dev \
   poppler-utils clang libclang-rt-14-dev curl
 export PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD := 1

@@ -1,7 +1,7 @@
 // The real desktop window under Xvfb: the page loads from the program's embedded
 // assets, saves a file through the real bridge, and keeps IndexedDB and localStorage
 // (not session storage) across a restart. HOME points at a temporary folder.
-import { spawn } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -127,5 +127,46 @@ describe('fenêtre native (WebKitGTK sous Xvfb)', () => {
     expect(png.subarray(1, 4).toString()).toBe('PNG');
     expect(png.readUInt32BE(16)).toBe(1200);
     expect(png.readUInt32BE(20)).toBe(800);
+  });
+  it('une fenêtre « main » de 1200 × 800, minimum 360 × 560, avec ses icônes', async () => {
+    // A display of our own, so the window can be looked at from outside while it is open.
+    const x = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x900x24', '-nolisten', 'tcp'], {
+      stdio: ['ignore', 'ignore', 'ignore', 'pipe'],
+    });
+    try {
+      const display = await new Promise<string>((ok, ko) => {
+        let t = '';
+        x.stdio[3]!.on('data', (d) => { t += String(d); if (t.includes('\n')) ok(`:${t.trim()}`); });
+        x.on('exit', (c) => ko(new Error(`Xvfb arrêté (${c})`)));
+      });
+      const script = join(maison, 'attente.js');
+      writeFileSync(script, 'await new Promise((ok) => setTimeout(ok, 60000)); return 1;');
+      const hote = spawn(HOTE, ['--essai-script', script], {
+        env: { PATH: process.env.PATH ?? '/usr/bin:/bin', HOME: maison, DISPLAY: display, LANG: 'C.UTF-8' },
+        stdio: 'ignore',
+      });
+      try {
+        const env = { ...process.env, DISPLAY: display };
+        let id = '';
+        for (let i = 0; i < 100 && !id; i++) {
+          await new Promise((ok) => setTimeout(ok, 100));
+          const arbre = execFileSync('xwininfo', ['-root', '-tree'], { env, encoding: 'utf8' });
+          id = /^\s*(0x[0-9a-f]+) "VESTRA Orvalis"/m.exec(arbre)?.[1] ?? '';
+        }
+        expect(id).not.toBe('');
+        const geometrie = execFileSync('xwininfo', ['-id', id], { env, encoding: 'utf8' });
+        expect(geometrie).toMatch(/Width: 1200\n/);
+        expect(geometrie).toMatch(/Height: 800\n/);
+        const proprietes = execFileSync('xprop', ['-len', '1000000', '-id', id, 'WM_WINDOW_ROLE', 'WM_NORMAL_HINTS', '_NET_WM_ICON'], {
+          env, encoding: 'utf8', maxBuffer: 64 * 1024 * 1024 });
+        expect(proprietes).toContain('WM_WINDOW_ROLE(STRING) = "main"');
+        expect(proprietes).toContain('program specified minimum size: 360 by 560');
+        for (const taille of [32, 128, 256]) expect(proprietes).toContain(`Icon (${taille} x ${taille})`);
+      } finally {
+        hote.kill('SIGTERM');
+      }
+    } finally {
+      x.kill('SIGTERM');
+    }
   });
 });

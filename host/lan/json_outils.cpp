@@ -3,6 +3,7 @@
 #include <openssl/crypto.h>
 #include <openssl/rand.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <ctime>
@@ -12,7 +13,38 @@ namespace vestra::lan {
 
 std::string compact(const Json& v) { return v.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
+namespace {
+
+// Deepest nesting of arrays and objects in a JSON text (strings skipped). Copying
+// and writing a value recurse once per level, so a deeper text from the network
+// could exhaust a thread's stack.
+std::size_t profondeur(std::string_view texte) {
+  std::size_t courante = 0, maximum = 0;
+  bool chaine = false, echappe = false;
+  for (char c : texte) {
+    if (chaine) {
+      if (echappe) echappe = false;
+      else if (c == '\\') echappe = true;
+      else if (c == '"') chaine = false;
+    } else if (c == '"') {
+      chaine = true;
+    } else if (c == '[' || c == '{') {
+      maximum = std::max(maximum, ++courante);
+    } else if ((c == ']' || c == '}') && courante > 0) {
+      --courante;
+    }
+  }
+  return maximum;
+}
+
+}  // namespace
+
 bool analyser(std::string_view texte, Json& sortie, std::string* raison) {
+  if (profondeur(texte) > kProfondeurJsonMax) {
+    if (raison) *raison = "imbrication de plus de " + std::to_string(kProfondeurJsonMax) + " niveaux";
+    sortie = nullptr;
+    return false;
+  }
   try {
     sortie = Json::parse(texte.begin(), texte.end());
     return true;

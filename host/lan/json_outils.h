@@ -14,7 +14,9 @@ using Json = nlohmann::json;
 
 // Compact text, members in ascending byte order (std::map keys); invalid UTF-8 replaced.
 std::string compact(const Json& v);
-// Parses without throwing; nullopt-like discarded value on error, with a reason.
+// Parses without throwing: false (and null) on error, with a reason. Texts nested
+// deeper than kProfondeurJsonMax levels count as invalid.
+inline constexpr std::size_t kProfondeurJsonMax = 256;
 bool analyser(std::string_view texte, Json& sortie, std::string* raison = nullptr);
 
 // Member `cle` of `o` when `o` is an object and the member is text; else nullptr.

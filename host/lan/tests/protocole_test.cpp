@@ -323,6 +323,8 @@ TEST_F(Protocole, SnapshotContenu) {
 
 TEST_F(Protocole, ControleDuJeton) {
   const std::string jeton = connecter("awa", "pin1", "mdp1");
+  std::string presque = jeton;
+  presque.back() = presque.back() == '0' ? '1' : '0';  // one character off
   auto avecEntete = [](std::string entete) {
     return [entete](Protocole& t) {
       return envoyerBrut(t.port, "GET /api/wifi/snapshot HTTP/1.1\r\n" + entete + "\r\n\r\n");
@@ -332,7 +334,7 @@ TEST_F(Protocole, ControleDuJeton) {
       {"aucun", avecEntete("Host: x"), 401, "Jeton de session manquant."},
       {"basic", avecEntete("Authorization: Basic abc"), 401, "Jeton de session manquant."},
       {"espaces", avecEntete("Authorization: Bearer   abc  "), 401, "Session inconnue ou expirée."},
-      {"presque", avecEntete("Authorization: Bearer " + jeton.substr(0, 63) + "0"), 401, "Session inconnue ou expirée."},
+      {"presque", avecEntete("Authorization: Bearer " + presque), 401, "Session inconnue ou expirée."},
   });
   EXPECT_EQ(avecEntete("authorization:   bearer " + jeton + "  ")(*this).code, 200);
 }
@@ -532,6 +534,23 @@ TEST_F(Protocole, SnapshotReappliqueLesMutationsEnAttente) {
   tables = get(port, "/api/wifi/snapshot", jeton).json()["tables"];
   EXPECT_FALSE(tables.contains("stock"));
   EXPECT_EQ(tables["ventes"].size(), 2u);
+}
+
+TEST_F(Protocole, ImbricationExtremeRefuseeSansPlantage) {
+  const std::string jeton = connecter("awa", "pin1", "mdp1");
+  const std::size_t n = 300000;
+  const std::string corps = "{\"type\":\"upsert\",\"table\":\"ventes\",\"op_uuid\":\"p1\",\"record\":{\"id\":\"z\",\"x\":" +
+                            std::string(n, '[') + std::string(n, ']') + "}}";
+  auto r = muter(jeton, Json(corps));
+  EXPECT_EQ(r.code, 400);  // counts as no JSON at all
+  EXPECT_EQ(r.json()["erreur"], "Paramètres de mutation incomplets (table/op_uuid).");
+  auto s = serveur->majSnapshot("{\"tables\":" + std::string(n, '[') + std::string(n, ']') + "}");
+  EXPECT_FALSE(s.ok);
+  // 256 levels are still read.
+  Json profond = Json::array();
+  for (int i = 0; i < 250; ++i) profond = Json::array({profond});
+  EXPECT_EQ(muter(jeton, {{"type", "upsert"}, {"table", "ventes"}, {"op_uuid", "p2"}, {"record", {{"id", "z"}, {"x", profond}}}}).code, 200);
+  EXPECT_EQ(get(port, "/api/wifi/snapshot", jeton).code, 200);
 }
 
 TEST_F(Protocole, DeconnexionToujoursOk) {

@@ -222,15 +222,16 @@ TEST_F(Serveur, ClientsLentsNeBloquentPasLesAutres) {
     lents.push_back(reseau::connecterTcp(reseau::AdresseIPv4{0x7f000001, port}, 1000, erreur));
     reseau::envoyerTout(lents.back(), "GET /api/wifi/info HTTP/1.1\r\n");
   }
-  std::this_thread::sleep_for(100ms);
-  EXPECT_EQ(serveur->connexionsEnCours(), 100u);
+  for (int i = 0; i < 100 && serveur->connexionsEnCours() < 100; ++i) std::this_thread::sleep_for(30ms);
+  EXPECT_EQ(serveur->connexionsEnCours(), 100u);  // all held open, none refused
+  EXPECT_EQ(serveur->connexionsRefusees(), 0u);
   EXPECT_EQ(get(port, "/api/wifi/info").code, 200);
 }
 
 TEST_F(Serveur, AfflueAuDelaDuPlafondRefuseeSansArret) {
   OptionsServeur o = options();
   o.connexionsMax = 10;
-  o.limites.delaiLectureMs = 400;
+  o.limites.delaiLectureMs = 2000;
   creer(o);
   demarrer(snapshotExemple(*horloge));
   std::vector<reseau::Socket> clients;
@@ -238,7 +239,7 @@ TEST_F(Serveur, AfflueAuDelaDuPlafondRefuseeSansArret) {
     int erreur = 0;
     clients.push_back(reseau::connecterTcp(reseau::AdresseIPv4{0x7f000001, port}, 1000, erreur));
   }
-  std::this_thread::sleep_for(150ms);
+  for (int i = 0; i < 100 && serveur->connexionsRefusees() < 30; ++i) std::this_thread::sleep_for(30ms);
   EXPECT_LE(serveur->connexionsEnCours(), 10u);
   EXPECT_GE(serveur->connexionsRefusees(), 30u);
   clients.clear();

@@ -229,8 +229,10 @@ export function Application() {
       if (depart.compte && !depart.verrouille) await recompter();
       else void recompter();
       if (!fini) setPret(true);
-      // Fetch the frame now, so unlocking shows it without a wait.
-      void chargerCadre().catch(() => { /* retried by the lazy frame itself */ });
+      // Fetch the frame once the first screen is up, so unlocking shows it without a wait.
+      const prechargement = () => { void chargerCadre().catch(() => { /* retried by the lazy frame itself */ }); };
+      if (typeof requestIdleCallback === 'function') requestIdleCallback(prechargement, { timeout: 1500 });
+      else setTimeout(prechargement, 300);
     })().catch((e: unknown) => {
       // The loading text stays; say why so the user can act (free space, private window).
       setErreurDemarrage(`Impossible d'ouvrir les données locales : ${e instanceof Error ? e.message : String(e)}`);

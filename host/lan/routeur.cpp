@@ -337,6 +337,21 @@ http::Reponse mutation(EtatServeur& e, const http::Requete& req) {
   auto memeTableEtId = [&](const std::string& id) {
     return [&table, id](const Json& x) { return texteOu(x, "table") == table && texteOu(x, "id") == id; };
   };
+  // An accepted change is queued for the principal's next pull, its op_uuid remembered
+  // and the revision raised, all persisted before the device hears 200.
+  auto accepter = [&](Json m, bool estUpsert, Json r) {
+    e.tablesModifiees();
+    e.noterAppliquee(op, estUpsert);
+    m["op_uuid"] = op;
+    m["table"] = table;
+    m["utilisateur"] = utilisateur;
+    e.mutations.push_back(std::move(m));
+    ++e.revision;
+    e.persister();
+    r["ok"] = true;
+    r["revision"] = e.revision;
+    return reponseJson(200, r);
+  };
   if (type == "delete") {
     const std::string id = texteOu(b, "id");
     if (id.empty()) return erreur(400, "Identifiant à supprimer manquant.");
@@ -352,21 +367,10 @@ http::Reponse mutation(EtatServeur& e, const http::Requete& req) {
     tomb["deleted_at"] = isoDepuisMs(t);
     tomb["deleted_by"] = texteOu(session, "identifiant", "collab");
     e.tombstones.push_back(std::move(tomb));
-    e.tablesModifiees();
-    e.noterAppliquee(op, false);
     Json m = Json::object();
-    m["op_uuid"] = op;
     m["type"] = "delete";
-    m["table"] = table;
     m["id"] = id;
-    m["utilisateur"] = utilisateur;
-    e.mutations.push_back(std::move(m));
-    ++e.revision;
-    e.persister();
-    Json r = Json::object();
-    r["ok"] = true;
-    r["revision"] = e.revision;
-    return reponseJson(200, r);
+    return accepter(std::move(m), false, Json::object());
   }
   if (type == "upsert") {
     auto itRec = b.find("record");
@@ -417,22 +421,12 @@ http::Reponse mutation(EtatServeur& e, const http::Requete& req) {
       liste.push_back(record);
     }
     e.tombstones.erase(std::remove_if(e.tombstones.begin(), e.tombstones.end(), memeTableEtId(id)), e.tombstones.end());
-    e.tablesModifiees();
-    e.noterAppliquee(op, true);
     Json m = Json::object();
-    m["op_uuid"] = op;
     m["type"] = "upsert";
-    m["table"] = table;
     m["record"] = record;
-    m["utilisateur"] = utilisateur;
-    e.mutations.push_back(std::move(m));
-    ++e.revision;
-    e.persister();
     Json r = Json::object();
-    r["ok"] = true;
     r["record"] = std::move(record);
-    r["revision"] = e.revision;
-    return reponseJson(200, r);
+    return accepter(std::move(m), true, std::move(r));
   }
   return erreur(400, "Type de mutation inconnu.");
 }

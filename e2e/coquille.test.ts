@@ -7,7 +7,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, test } from 'vitest';
 import {
-  TAILLES, capture, lancerChromium, surveillerConsole, type Browser, type BrowserContext, type Page,
+  TAILLES, capture, lancerChromium, ouvrirPage, type Browser, type Page,
 } from './outils';
 import { demarrer } from '../outils/servir.mjs';
 import produit from '../produit.json';
@@ -52,12 +52,7 @@ afterAll(async () => {
   await serveur?.fermer();
 });
 
-async function nouvellePage(taille: Taille): Promise<{ contexte: BrowserContext; page: Page; erreurs: string[] }> {
-  const contexte = await navigateur.newContext({ viewport: TAILLES[taille], locale: 'fr-FR' });
-  const page = await contexte.newPage();
-  const erreurs = surveillerConsole(page);
-  return { contexte, page, erreurs };
-}
+const nouvellePage = (taille: Taille) => ouvrirPage(navigateur, taille);
 
 /** Fresh device: setup from step 1 with the given identifier and PIN 246810. */
 async function configurer(page: Page, identifiant = 'proprietaire'): Promise<void> {

@@ -3,7 +3,7 @@
 // search, date sort, role restrictions and the unsaved-changes guards.
 import { afterAll, beforeAll, describe, expect, test } from 'vitest';
 import {
-  TAILLES, capture, lancerChromium, servirDist, surveillerConsole, type Browser, type BrowserContext, type Page,
+  TAILLES, capture, lancerChromium, ouvrirPage, servirDist, type Browser, type BrowserContext, type Page,
 } from './outils';
 
 type Taille = 'telephone' | 'bureau';
@@ -22,12 +22,7 @@ afterAll(async () => {
   await serveur?.fermer();
 });
 
-async function nouvellePage(taille: Taille): Promise<{ contexte: BrowserContext; page: Page; erreurs: string[] }> {
-  const contexte = await navigateur.newContext({ viewport: TAILLES[taille], locale: 'fr-FR' });
-  const page = await contexte.newPage();
-  const erreurs = surveillerConsole(page);
-  return { contexte, page, erreurs };
-}
+const nouvellePage = (taille: Taille) => ouvrirPage(navigateur, taille);
 
 /** Fresh device: the owner account is created through setup. */
 async function configurer(page: Page): Promise<void> {

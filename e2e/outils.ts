@@ -35,3 +35,10 @@ export async function capture(page: Page, nom: string): Promise<void> {
 }
 
 export type { Browser, BrowserContext, Page };
+
+/** A fresh context (own storage) at one of the test sizes, with its console watched. */
+export async function ouvrirPage(navigateur: Browser, taille: keyof typeof TAILLES): Promise<{ contexte: BrowserContext; page: Page; erreurs: string[] }> {
+  const contexte = await navigateur.newContext({ viewport: TAILLES[taille], locale: 'fr-FR' });
+  const page = await contexte.newPage();
+  return { contexte, page, erreurs: surveillerConsole(page) };
+}

@@ -337,15 +337,20 @@ export function Application() {
     setSecondaire(true);
   }, []);
 
-  const quitterSecondaire = useCallback(async () => {
+  // Reads the accounts again and takes the start-up session rules from there.
+  const reprendreSession = useCallback(async () => {
     const liste = await lireTout<Compte>('comptes');
     const depart = sessionAuDemarrage(liste, null);
     setComptes(liste);
     setCompte(depart.compte);
     setVerrouille(depart.verrouille);
     setRaison(depart.raison);
-    setSecondaire(false);
   }, []);
+
+  const quitterSecondaire = useCallback(async () => {
+    await reprendreSession();
+    setSecondaire(false);
+  }, [reprendreSession]);
 
   const coquille: Coquille = useMemo(() => ({
     compte,
@@ -417,14 +422,7 @@ export function Application() {
           <EcranAssistant
             onTermine={(c, id) => ouvrirSession(c, [c], id)}
             onSecondaire={passerSecondaire}
-            onDejaConfigure={async () => {
-              const liste = await lireTout<Compte>('comptes');
-              const depart = sessionAuDemarrage(liste, null);
-              setComptes(liste);
-              setCompte(depart.compte);
-              setVerrouille(depart.verrouille);
-              setRaison(depart.raison);
-            }}
+            onDejaConfigure={reprendreSession}
           />
         </Suspense>
       </>

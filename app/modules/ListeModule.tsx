@@ -200,9 +200,9 @@ function TableLarge(props: Props & { mode: ModeAlignement }) {
     <div className="m-table-cadre">
       <table className="m-table" aria-rowcount={affichees.length + 1}>
         <colgroup>
-          <col style={{ width: 44 }} />
-          {colonnes.map((k) => <col key={k} />)}
-          <col style={{ width: peutEcrire ? 132 : 92 }} />
+          <col style={{ width: 40 }} />
+          {colonnes.map((k, j) => <col key={k} style={largeurColonneLarge(champ(k)?.type, j)} />)}
+          <col style={{ width: peutEcrire ? 112 : 80 }} />
         </colgroup>
         <thead>
           <tr>
@@ -260,6 +260,18 @@ function TableLarge(props: Props & { mode: ModeAlignement }) {
   );
 }
 
+// Fixed layout keeps columns steady while rows scroll in and out; the reference (with
+// its sample badge), dates, amounts and statuses get the room they need, and free
+// text shares the rest.
+function largeurColonneLarge(type: string | undefined, index: number): { width: number } | undefined {
+  if (index === 0) return { width: 196 };
+  if (type === 'date') return { width: 112 };
+  if (type === 'montant' || type === 'calcule') return { width: 128 };
+  if (type === 'entier') return { width: 92 };
+  if (type === 'statut') return { width: 84 };
+  return undefined;
+}
+
 function TableTelephone(props: Props) {
   const { module, affichees, contexte, majContexte, devise, actions } = props;
   const corps = useRef<HTMLTableSectionElement>(null);
@@ -271,8 +283,8 @@ function TableTelephone(props: Props) {
       <table className="m-table m-table--telephone">
         <colgroup>
           <col style={{ width: 32 }} />
-          {colonnes.map((c) => <col key={c.cle} style={c.type === 'statut' ? { width: 84 } : c.estMontant ? { width: '38%' } : undefined} />)}
-          <col style={{ width: 46 }} />
+          {colonnes.map((c) => <col key={c.cle} style={c.type === 'statut' ? { width: 72 } : c.estMontant ? { width: '33%' } : undefined} />)}
+          <col style={{ width: 42 }} />
         </colgroup>
         <thead>
           <tr>

@@ -1,7 +1,7 @@
 // The real desktop window under Xvfb: the page loads from the program's embedded
 // assets, saves a file through the real bridge, and keeps IndexedDB and localStorage
 // (not session storage) across a restart. HOME points at a temporary folder.
-import { execFileSync, spawn } from 'node:child_process';
+import { type ChildProcess, execFileSync, spawn } from 'node:child_process';
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -38,6 +38,16 @@ function lancerFenetre(maison: string, script: string, capture?: string): Promis
   });
 }
 
+/** Stops a child and waits until it has really gone. */
+function arreter(enfant: ChildProcess): Promise<void> {
+  if (enfant.exitCode !== null || enfant.signalCode !== null) return Promise.resolve();
+  return new Promise((ok) => {
+    const force = setTimeout(() => enfant.kill('SIGKILL'), 5000);
+    enfant.once('exit', () => { clearTimeout(force); ok(); });
+    enfant.kill('SIGTERM');
+  });
+}
+
 const OUVRIR_BASE = `
 const ouvrir = () => new Promise((ok, ko) => {
   const r = indexedDB.open('vestra-essai-persistance', 1);
@@ -53,7 +63,9 @@ describe('fenêtre native (WebKitGTK sous Xvfb)', () => {
     maison = mkdtempSync(join(tmpdir(), 'vestra-fenetre-'));
     mkdirSync(DOSSIER_SORTIE, { recursive: true });
   });
-  afterAll(() => rmSync(maison, { recursive: true, force: true }));
+  // WebKit's helper processes can still be writing in the data folder for a moment
+  // after the window has gone: retry instead of failing on ENOTEMPTY.
+  afterAll(() => rmSync(maison, { recursive: true, force: true, maxRetries: 50, retryDelay: 100 }));
 
   it('enregistre par le pont réel, puis retrouve ses données après redémarrage', async () => {
     const premier = await lancerFenetre(maison, `
@@ -163,10 +175,10 @@ describe('fenêtre native (WebKitGTK sous Xvfb)', () => {
         expect(proprietes).toContain('program specified minimum size: 360 by 560');
         for (const taille of [32, 128, 256]) expect(proprietes).toContain(`Icon (${taille} x ${taille})`);
       } finally {
-        hote.kill('SIGTERM');
+        await arreter(hote);
       }
     } finally {
-      x.kill('SIGTERM');
+      await arreter(x);
     }
   });
 });

@@ -56,8 +56,14 @@ describe('hôte sans fenêtre et Chromium', () => {
   });
   afterAll(async () => {
     await navigateur?.close();
-    if (hote && hote.exitCode === null) hote.kill('SIGTERM');
-    rmSync(maison, { recursive: true, force: true });
+    if (hote && hote.exitCode === null) {
+      const fin = new Promise((ok) => hote.once('exit', ok));
+      const force = setTimeout(() => hote.kill('SIGKILL'), 5000);
+      hote.kill('SIGTERM');
+      await fin;
+      clearTimeout(force);
+    }
+    rmSync(maison, { recursive: true, force: true, maxRetries: 50, retryDelay: 100 });
   });
 
   it('la page utilise les vraies commandes natives par le transport local', async () => {

@@ -384,6 +384,15 @@ describe('garde des modifications non enregistrées', () => {
     await garde.waitFor({ state: 'hidden' });
     await expect(page.locator('#designation').inputValue()).resolves.toBe('Sacs de ciment');
 
+    // Choosing the module already shown brings its list back, and the guard still
+    // watches the next form opened there.
+    await menu.getByRole('button', { name: 'Ventes et facturation' }).click();
+    await garde.getByRole('button', { name: 'Quitter sans enregistrer' }).click();
+    await garde.waitFor({ state: 'hidden' });
+    await expect(page.locator('#designation').count()).resolves.toBe(0);
+    await page.getByRole('button', { name: 'Ajouter Ventes et facturation' }).click();
+    await page.locator('#designation').fill('Tôles');
+
     await menu.getByRole('button', { name: 'Accueil' }).click();
     await garde.getByRole('button', { name: 'Quitter sans enregistrer' }).click();
     await page.getByRole('heading', { name: /^Tableau de bord — / }).waitFor();

@@ -118,7 +118,7 @@ export function Coquille(props: Props) {
       contenu = <EcranAccueil versionAccueil={props.versionAccueil} fermerVersionAccueil={props.fermerVersionAccueil} />;
       break;
     case 'module':
-      contenu = <EcranModule key={module.id} module={module} />;
+      contenu = <EcranModule key={`${module.id}-${nav.entree}`} module={module} />;
       break;
     case 'journal':
       contenu = <EcranJournal />;

@@ -60,12 +60,17 @@ export interface EtatNavigation {
   tiroirPlus: boolean;
   /** A navigation held back until the user confirms leaving a dirty form. */
   enAttente: Navigation | null;
+  /**
+   * Raised by every navigation carried out: choosing the module already shown must
+   * still bring a fresh list, not leave a form on screen that the guard forgot.
+   */
+  entree: number;
 }
 
 export function etatInitial(premierModule: string): EtatNavigation {
   return {
     ecran: 'accueil', moduleId: premierModule, historique: [], formulaireModifie: false, sousVue: 'liste',
-    tiroirModules: false, tiroirPlus: false, enAttente: null,
+    tiroirModules: false, tiroirPlus: false, enAttente: null, entree: 0,
   };
 }
 
@@ -100,7 +105,10 @@ export function demanderNavigation(
 /** Carries out a navigation that passed the guard. */
 export function appliquerNavigation(etat: EtatNavigation, nav: Navigation): EtatNavigation {
   const quittee = positionCourante(etat);
-  const base = { ...etat, formulaireModifie: false, sousVue: 'liste', tiroirModules: false, tiroirPlus: false, enAttente: null };
+  const base = {
+    ...etat, formulaireModifie: false, sousVue: 'liste', tiroirModules: false, tiroirPlus: false, enAttente: null,
+    entree: etat.entree + 1,
+  };
   if (nav.type === 'module') {
     const cible: Position = { ecran: 'module', moduleId: nav.moduleId };
     return { ...base, historique: empiler(etat.historique, quittee, cible), moduleId: nav.moduleId, ecran: 'module' };
@@ -136,7 +144,7 @@ export function depilerHistorique(etat: EtatNavigation): EtatNavigation {
   if (!cible) return etat;
   return {
     ...etat, historique, ecran: cible.ecran, moduleId: cible.moduleId ?? etat.moduleId,
-    formulaireModifie: false, sousVue: 'liste',
+    formulaireModifie: false, sousVue: 'liste', entree: etat.entree + 1,
   };
 }
 

@@ -15,7 +15,7 @@ const LIBELLES: Record<Orientation, string> = { portrait: 'Portrait', landscape:
 export function ChoixOrientation({ valeur, onChange, recommandee, compact, nom = 'Orientation du document A4 (impression et PDF)' }: Props) {
   return (
     <div className="v-orientation">
-      {!compact && <span>Orientation :</span>}
+      <span>Orientation :</span>
       <div className="v-orientation__choix" role="radiogroup" aria-label={nom}>
         {(['portrait', 'landscape'] as const).map((o) => (
           <button key={o} type="button" role="radio" aria-checked={valeur === o} onClick={() => onChange(o)}>

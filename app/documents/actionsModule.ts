@@ -20,6 +20,8 @@ export interface DemandeDocumentModule {
   fiches: readonly Valeurs[];
   devise: string;
   structure: Structure;
+  /** Selection documents: the count in the title (the selection may hold rows a search hides). */
+  nombreSelectionnes?: number;
   /** A share of the module screen's own (the WhatsApp summary of one record). */
   partager?: OptionsApercu['partager'];
   coquille?: OptionsApercu['coquille'];
@@ -32,8 +34,9 @@ export const typeDuGenre = (g: GenreDocumentModule): TypeDocument =>
 /** The document as the module screen asks for it, in one orientation. */
 export function documentModule(d: Omit<DemandeDocumentModule, 'partager' | 'coquille'>, orientation: Orientation): DocumentA4 {
   const { module: m, genre, fiches, devise, structure } = d;
+  const nombre = d.nombreSelectionnes ?? fiches.length;
   if (genre === 'vierge') return ficheVierge(m, structure, orientation);
-  const titre = genre === 'fiche' ? titreFiche(m) : genre === 'selection' ? titreSelection(m, fiches.length) : titreListe(m);
+  const titre = genre === 'fiche' ? titreFiche(m) : genre === 'selection' ? titreSelection(m, nombre) : titreListe(m);
   return construireDocument(fiches, titre, orientation, typeDuGenre(genre), m, devise, structure,
     lirePreferencesAlignement(m.id));
 }

@@ -120,7 +120,7 @@ describe('print', () => {
     Object.defineProperty(document.querySelector('iframe')!.contentWindow!, 'print',
       { value: () => { throw new Error('bloqué'); }, configurable: true });
     await vi.advanceTimersByTimeAsync(180);
-    await attente;
+    expect((await attente).message).toBe('Fenêtre d\'impression ouverte.');
     expect(fenetre).toHaveBeenCalledTimes(1);
   });
 

@@ -113,7 +113,7 @@ export async function imprimerPage(travail: TravailImpression): Promise<Resultat
     fenetre.focus();
     fenetre.print();
   } catch {
-    try { window.print(); } catch { /* nothing more can be done */ }
+    return imprimerFenetre();
   }
   return { ok: true, message: 'Aperçu d\'impression A4 envoyé vers l\'imprimante.' };
 }

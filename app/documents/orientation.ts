@@ -34,14 +34,23 @@ export function orientationMemorisee(type: TypeDocument): Orientation {
   return lireMemoireOrientation()[type];
 }
 
+/** Raised on the window whenever the remembered orientations change, so every choice shown follows. */
+export const EVENEMENT_ORIENTATION = 'vestra-orientation';
+
+function signalerChangement(): void {
+  if (typeof window !== 'undefined') window.dispatchEvent(new Event(EVENEMENT_ORIENTATION));
+}
+
 export function memoriserOrientation(type: TypeDocument, orientation: Orientation): MemoireOrientation {
   const memoire = { ...lireMemoireOrientation(), [type]: orientation, derniere: orientation };
   ecrireLocalJson(CLE_ORIENTATION, memoire);
+  signalerChangement();
   return memoire;
 }
 
 export function reinitialiserOrientations(): void {
   retirerLocal(CLE_ORIENTATION);
+  signalerChangement();
 }
 
 export const orientationRecommandee = (type: TypeDocument): Orientation => ORIENTATIONS_DEFAUT[type];

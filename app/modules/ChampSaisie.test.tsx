@@ -105,9 +105,9 @@ describe('date field', () => {
 });
 
 describe('number input', () => {
-  const champ: Champ = { cle: 'prix_unitaire', libelle: 'Prix unitaire', type: 'montant' };
-  function Nombre() {
+  function Nombre({ type = 'montant' }: { type?: Champ['type'] }) {
     const [v, setV] = useState<unknown>('');
+    const champ: Champ = { cle: 'prix_unitaire', libelle: 'Prix unitaire', type };
     return (
       <>
         <ChampSaisie champ={champ} presentation={presentationChamp(champ)} valeur={v} devise="FCFA" surChangement={setV} />
@@ -132,6 +132,18 @@ describe('number input', () => {
     expect(screen.getByTestId('stocke').textContent).toBe('""');
     fireEvent.change(saisie, { target: { value: '-3' } });
     expect(screen.getByTestId('stocke').textContent).toBe('-3');
+  });
+  it.each<[Champ['type'], string, string]>([
+    ['montant', '-05', '-5'],
+    ['entier', '-012', '-12'],
+  ])('keeps the minus sign of "-0" while typing a %s', (type, suite, stocke) => {
+    render(<Nombre type={type} />);
+    const saisie = screen.getByLabelText(/^Prix unitaire/) as HTMLInputElement;
+    fireEvent.focus(saisie);
+    fireEvent.change(saisie, { target: { value: '-0' } });
+    expect(saisie.value).toBe('-0');
+    fireEvent.change(saisie, { target: { value: suite } });
+    expect(screen.getByTestId('stocke').textContent).toBe(stocke);
   });
   it('shows the short label with its currency, the placeholder and the hint', () => {
     render(<Nombre />);

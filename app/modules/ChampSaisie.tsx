@@ -19,8 +19,9 @@ interface Props {
 }
 
 const NOMBRES = new Set(['entier', 'decimal', 'montant']);
-// Texts that are on their way to a number ("-", "12,") stay as typed while the input has the focus.
-const EN_COURS = /^-?$|^-?\d*[.,]\d*$/;
+// Texts that are on their way to a number ("-", "-0", "12,") stay as typed while the input has the focus.
+const EN_COURS = /^-?$|^-0+$|^-?\d*[.,]\d*$/;
+const EN_COURS_ENTIER = /^-0*$/;
 
 function SaisieNombre({ id, type, valeur, placeholder, titre, invalide, decrit, surChangement }: {
   id: string; type: string; valeur: unknown; placeholder: string; titre: string; invalide: boolean; decrit?: string;
@@ -30,7 +31,7 @@ function SaisieNombre({ id, type, valeur, placeholder, titre, invalide, decrit, 
   const [brut, setBrut] = useState('');
   const decimal = type === 'decimal';
   let texte = afficherSaisieNumerique(valeur, type, focus);
-  if (focus && (decimal ? EN_COURS : /^-$/).test(brut) && lireSaisieNumerique(brut, decimal) === (valeur === undefined || valeur === null ? '' : valeur)) {
+  if (focus && (decimal ? EN_COURS : EN_COURS_ENTIER).test(brut) && lireSaisieNumerique(brut, decimal) === (valeur === undefined || valeur === null ? '' : valeur)) {
     texte = brut;
   }
   return (

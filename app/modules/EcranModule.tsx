@@ -447,8 +447,8 @@ function EcranModuleInterne({ module: descripteur }: { module: Module }) {
             supprimerSelection: () => demanderSuppression([...selection], `${selection.size} élément(s) sélectionné(s)`),
             actionsTelephone: setActionsTel,
             pdfListe: () => { apercu(demandeListe(module, affichees, devise, c.identite)); },
-            pdfSelection: () => { apercu(demandeSelection(module, selectionAffichee(), devise, c.identite)); },
-            imprimerSelection: () => { void imprimer(demandeSelection(module, selectionAffichee(), devise, c.identite)); },
+            pdfSelection: () => { apercu(demandeSelection(module, selectionAffichee(), selection.size, devise, c.identite)); },
+            imprimerSelection: () => { void imprimer(demandeSelection(module, selectionAffichee(), selection.size, devise, c.identite)); },
             ficheVierge: () => { apercu(demandeVierge(module, devise, c.identite)); },
           }} />
       </>

@@ -14,14 +14,17 @@ export interface DemandeDocument {
   fiches: readonly Valeurs[];
   devise: string;
   structure: Structure;
+  /** Selection documents: how many records are selected, shown or not (the title's count). */
+  nombreSelectionnes?: number;
   /** Share action of single-record documents: the WhatsApp summary. */
   partager?: () => Promise<string>;
 }
 
 export const demandeListe = (module: Module, fiches: readonly Valeurs[], devise: string, structure: Structure): DemandeDocument =>
   ({ module, genre: 'liste', fiches, devise, structure });
-export const demandeSelection = (module: Module, fiches: readonly Valeurs[], devise: string, structure: Structure): DemandeDocument =>
-  ({ module, genre: 'selection', fiches, devise, structure });
+export const demandeSelection = (module: Module, fiches: readonly Valeurs[], nombreSelectionnes: number, devise: string,
+  structure: Structure): DemandeDocument =>
+  ({ module, genre: 'selection', fiches, nombreSelectionnes, devise, structure });
 export const demandeFiche = (module: Module, fiche: Valeurs, devise: string, structure: Structure,
   partager?: () => Promise<string>): DemandeDocument =>
   ({ module, genre: 'fiche', fiches: [fiche], devise, structure, partager });

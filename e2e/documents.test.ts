@@ -1,6 +1,6 @@
 // The A4 viewer, printing, saving, the synthesis report and the journal screen in Chromium.
 import { execFileSync } from 'node:child_process';
-import { mkdirSync } from 'node:fs';
+import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { DOSSIER_SORTIE, TAILLES, capture, lancerChromium, surveillerConsole, type Browser, type Page } from './outils';
@@ -138,6 +138,23 @@ describe('A4 viewer', () => {
     await expect.poll(() => dialogue().getByRole('status').textContent(), { timeout: 20000 })
       .toMatch(/^Fichier « module1-portrait-\d{13}\.pdf » téléchargé\. \(Portrait \(A4 vertical\)\)$/);
     expect(erreurs).toEqual([]);
+  });
+
+  it.each([
+    ['GIF', 'data:image/gif;base64,R0lGODlhAQABAIAAAB0/kf///yH5BAEAAAAALAAAAAABAAEAAAIBRAA7'],
+    ['SVG', `data:image/svg+xml;base64,${Buffer.from('<svg xmlns="http://www.w3.org/2000/svg" width="40" height="20"><rect width="40" height="20" fill="#1D3F91"/></svg>').toString('base64')}`],
+  ])('keeps a %s logo in the PDF by redrawing it as PNG', async (format, logo) => {
+    const base64 = await page.evaluate(async (logo) => {
+      const v = (window as any).vestra;
+      const doc = v.ficheVierge(v.moduleParId('module1'), { ...v.STRUCTURE_DEFAUT, afficherLogo: true, logoDataUrl: logo }, 'portrait');
+      return v.genererPdf(doc);
+    }, logo);
+    mkdirSync(DOSSIER_SORTIE, { recursive: true });
+    const chemin = join(DOSSIER_SORTIE, `documents-logo-${format}.pdf`);
+    writeFileSync(chemin, Buffer.from(base64, 'base64'));
+    const images = execFileSync('pdfimages', ['-list', chemin], { encoding: 'utf8' }).trim().split('\n').slice(2)
+      .map((l) => l.trim().split(/\s+/)).filter((c) => c[2] === 'image');
+    expect(images.map((c) => [c[3], c[4]])).toEqual([format === 'GIF' ? ['1', '1'] : ['40', '20']]);
   });
 
   it('renders on the main thread when the worker cannot be loaded', async () => {

@@ -1,6 +1,8 @@
 // PDF of an A4 document. Laid out in a worker so that long lists never freeze the page;
 // the writer and its fonts are fetched on the first PDF only, then kept.
+import { imageSure } from './html';
 import type { DocumentA4 } from './modele';
+import { imagePdf } from './pdfDefinition';
 import type { EcrivainPdf } from './rendu';
 import { enregistrerFichier, type ResultatFichier } from './operations';
 
@@ -79,7 +81,51 @@ async function rendreIci(document: DocumentA4): Promise<string> {
 }
 
 /** The PDF of the document as base64 text. */
-export async function genererPdf(document: DocumentA4): Promise<string> {
+// Larger pictures gain nothing on a 60 mm logo and only swell the file.
+const COTE_MAX_IMAGE = 1200;
+
+/** Redraws a picture the PDF writer cannot decode (WebP, GIF, SVG…) as a PNG; null when it cannot. */
+async function enPng(url: string): Promise<string | null> {
+  if (typeof Image === 'undefined' || typeof document === 'undefined') return null;
+  try {
+    const image = new Image();
+    image.src = url;
+    await image.decode();
+    const l = image.naturalWidth;
+    const h = image.naturalHeight;
+    if (!l || !h) return null;
+    const echelle = Math.min(1, COTE_MAX_IMAGE / Math.max(l, h));
+    const toile = document.createElement('canvas');
+    toile.width = Math.max(1, Math.round(l * echelle));
+    toile.height = Math.max(1, Math.round(h * echelle));
+    const ctx = toile.getContext('2d');
+    if (!ctx) return null;
+    ctx.drawImage(image, 0, 0, toile.width, toile.height);
+    return imagePdf(toile.toDataURL('image/png'));
+  } catch {
+    return null;
+  }
+}
+
+const IMAGES = ['logoDataUrl', 'signatureDataUrl', 'cachetDataUrl'] as const;
+
+/**
+ * The identity's pictures as the PDF writer can draw them: a logo the preview shows
+ * must not silently vanish from the PDF because of its format.
+ */
+export async function imagesPourPdf(doc: DocumentA4): Promise<DocumentA4> {
+  let structure = doc.structure;
+  for (const cle of IMAGES) {
+    const url = imageSure(structure[cle]);
+    if (!url || imagePdf(url)) continue;
+    const png = await enPng(url);
+    if (png) structure = { ...structure, [cle]: png };
+  }
+  return structure === doc.structure ? doc : { ...doc, structure };
+}
+
+export async function genererPdf(source: DocumentA4): Promise<string> {
+  const document = await imagesPourPdf(source);
   const t = demarrerTravailleur();
   if (t) {
     try {

@@ -172,7 +172,7 @@ void EtatServeur::lireFichiers() {
       }
     }
   }
-  // After the first start the memory is the reference: the file only mirrors it.
+  // Once read, the memory is the reference: the file only mirrors it.
   if (!attenteChargee_ && !fichierAttente_.empty()) {
     attenteChargee_ = true;
     Json f;

@@ -64,8 +64,8 @@ class EtatServeur {
 
   // ---- operations (lock held) ----
   void appliquerSnapshot(const Json& v);
-  // Restores sessions, applied list and revision from the state file, and (once
-  // per object) the pending mutations from their file.
+  // Restores sessions, applied list and revision from the state file and the pending
+  // mutations from their file. The server calls it once, before anything is written.
   void lireFichiers();
   // Writes the pending-mutation file, then the state file. Failures are ignored
   // (the answer of the request does not change) but remembered for the tests.

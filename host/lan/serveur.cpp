@@ -24,7 +24,15 @@ Resultat echec(std::string texte) { return Resultat{false, {}, std::move(texte)}
 }  // namespace
 
 ServeurWifi::ServeurWifi(OptionsServeur options)
-    : options_(std::move(options)), etat_(options_.fichierEtat, fichierAttentePour(options_), options_.horloge) {}
+    : options_(std::move(options)), etat_(options_.fichierEtat, fichierAttentePour(options_), options_.horloge) {
+  // The files are read once, before anything can write them: a revocation or a
+  // decision made before the first start would otherwise persist an empty memory
+  // over the sessions and the pending changes of the last run. From here on the
+  // memory is the reference and the files mirror it, so a second start cannot
+  // bring back an older session state either.
+  std::lock_guard verrou(etat_.verrou);
+  etat_.lireFichiers();
+}
 
 ServeurWifi::~ServeurWifi() {
   arreter();
@@ -53,9 +61,6 @@ Resultat ServeurWifi::demarrer(std::uint16_t portDemande, std::string_view snaps
   {
     std::lock_guard verrou(etat_.verrou);
     if (valide) etat_.appliquerSnapshot(snapshot);
-    // Read even when the snapshot is unusable: the next persist would otherwise
-    // overwrite the sessions and the applied list kept from the last run.
-    etat_.lireFichiers();
     if (etat_.actif.load()) return Resultat{true, compact(etat_.etatJson()), {}};
   }
   joindreFils();  // threads of an earlier run, already told to stop

@@ -58,7 +58,8 @@ std::optional<std::string> valeur(const LecteurEnv& env, std::string_view nom) {
 // XDG_DOCUMENTS_DIR from user-dirs.dirs ("$HOME/…" or an absolute path). A value equal
 // to the home folder itself means "no documents folder" by that file's convention.
 std::optional<fs::path> documentsXdgConfigure(const LecteurEnv& env, const std::optional<std::string>& maison) {
-  if (auto direct = valeur(env, "XDG_DOCUMENTS_DIR")) return fs::path(*direct);
+  // A relative value would write wherever the program happens to run: ignored.
+  if (auto direct = valeur(env, "XDG_DOCUMENTS_DIR"); direct && direct->front() == '/') return fs::path(*direct);
   fs::path config;
   if (auto c = valeur(env, "XDG_CONFIG_HOME")) config = *c;
   else if (maison) config = fs::path(*maison) / ".config";

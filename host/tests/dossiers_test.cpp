@@ -77,6 +77,7 @@ TEST(DossierDocuments, ReglesXdg) {
       {{{"HOME", "/home/awa"}, {"XDG_CONFIG_HOME", configMaison.string()}}, "/home/awa/Documents"},
       {{{"HOME", "/home/awa"}, {"XDG_CONFIG_HOME", "/inexistant"}}, "/home/awa/Documents"},
       {{{"HOME", "/home/awa"}, {"XDG_DOCUMENTS_DIR", "/d"}}, "/d"},
+      {{{"HOME", "/home/awa"}, {"XDG_CONFIG_HOME", "/inexistant"}, {"XDG_DOCUMENTS_DIR", "docs"}}, "/home/awa/Documents"},
       {{{"XDG_DATA_HOME", "/data"}}, "/data"},
       {{{"TMPDIR", "/t"}}, "/t"},
       {{}, "/tmp"},

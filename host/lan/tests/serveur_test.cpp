@@ -135,8 +135,9 @@ TEST_F(Serveur, SessionsRetrouveesApresArretEtRedemarrage) {
 
 TEST_F(Serveur, SessionsExpireesNonRestaurees) {
   connecter("awa", "pin1", "mdp1");
+  serveur.reset();
+  avancer(86400001);  // the program starts again a day later
   creer(options());
-  avancer(86400001);
   demarrer(snapshotExemple(*horloge));
   EXPECT_TRUE(etatFichier(fichierEtat())["sessions"].is_array());
   EXPECT_TRUE(serveur->etatInterne().sessions.empty());
@@ -149,7 +150,7 @@ TEST_F(Serveur, FichierIlisibleIgnore) {
   creer(options());
   demarrer(snapshotExemple(*horloge));
   EXPECT_EQ(serveur->etatInterne().appliquees, std::vector<std::string>{"a"});
-  EXPECT_EQ(Json::parse(serveur->etat())["revision"], 7);
+  EXPECT_EQ(Json::parse(serveur->etat())["revision"], 8);  // the file's 7, raised by the start's snapshot
   std::ofstream(fichierEtat()) << "tronqu";
   creer(options());
   demarrer(snapshotExemple(*horloge));
@@ -185,6 +186,40 @@ TEST_F(Serveur, AucuneMutationAccepteeNEstPerdue) {
   demarrer(snapshotExemple(*horloge));
   EXPECT_TRUE(Json::parse(serveur->tirer())["mutations"].empty());
   EXPECT_EQ(muter(jeton, corps).json()["idempotent"], true);
+}
+
+TEST_F(Serveur, RevocationAvantLePremierDemarrageNEffacePasLesFichiers) {
+  const std::string jeton = connecter("awa", "pin1", "mdp1");
+  const std::string autre = connecter("rapide", "pin5");
+  Json corps = {{"type", "upsert"}, {"table", "clients"}, {"op_uuid", "op-avant"}, {"record", {{"id", "k2"}, {"nom", "Binta"}}}};
+  ASSERT_EQ(muter(jeton, corps).code, 200);
+
+  // After a restart the page revokes a device and decides a request before starting the server.
+  serveur.reset();
+  creer(options());
+  serveur->revoquer(autre);
+  Json::parse(serveur->decider("demande-inconnue", true));
+  const Json fichier = etatFichier(fichierEtat());
+  ASSERT_EQ(fichier["sessions"].size(), 2u);
+  EXPECT_EQ(fichier["applied_op_uuids"], Json::array({"op-avant"}));
+  demarrer(snapshotExemple(*horloge));
+  EXPECT_EQ(muter(jeton, corps).json()["idempotent"], true);
+  EXPECT_EQ(get(port, "/api/wifi/snapshot", autre).json()["erreur"], "Session révoquée par le Propriétaire.");
+  Json tirage = Json::parse(serveur->tirer());
+  ASSERT_EQ(tirage["mutations"].size(), 1u);
+  EXPECT_EQ(tirage["mutations"][0]["op_uuid"], "op-avant");
+}
+
+TEST_F(Serveur, UnSecondDemarrageGardeLActiviteDesSessions) {
+  const std::string jeton = connecter("awa", "pin1", "mdp1");
+  for (int i = 0; i < 8; ++i) {
+    avancer(40000);
+    ASSERT_EQ(get(port, "/api/wifi/snapshot", jeton).code, 200);
+  }
+  // The page starts the server again while it runs: the device in use stays signed in.
+  demarrer(snapshotExemple(*horloge));
+  avancer(40000);
+  EXPECT_EQ(get(port, "/api/wifi/snapshot", jeton).code, 200);
 }
 
 TEST_F(Serveur, StopStartNeDupliquePasLesMutations) {

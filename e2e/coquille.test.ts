@@ -248,7 +248,9 @@ describe('rôles', () => {
     }
     await capture(page, `coquille-${taille}-lecteur`);
 
-    // A revoked account is refused even with its right PIN.
+    // The revoked account's PIN opens nothing: that account is not offered, and on
+    // another account its PIN is just a wrong one. (The revocation message itself is
+    // checked where a free identifier can be typed.)
     await page.keyboard.press('Escape');
     await page.getByRole('button', { name: 'Verrouiller la session' }).click();
     await page.getByLabel('Compte *').selectOption('lecteur1');

@@ -1,4 +1,4 @@
-// Start-up figures of the page: the size of what the first screen needs (JavaScript
+// Start-up figures of the page: the size of what the first screen fetched (JavaScript
 // and CSS, Brotli-compressed as the host stores them) and the time from navigation to
 // a lock screen that accepts a PIN, in headless Chromium.
 import { cpSync, existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
@@ -14,27 +14,6 @@ if (!existsSync(join(DIST, 'index.html'))) {
   console.log('dist/ absent : lancez « npx vite build » (ou make bench) avant ce banc.');
   process.exit(0);
 }
-
-// What index.html loads before anything runs: the entry script, its preloaded static
-// imports and the style sheets. Lazy chunks (setup, module screens, PDF) are not counted.
-const html = readFileSync(join(DIST, 'index.html'), 'utf8');
-const fichiers = new Set();
-for (const m of html.matchAll(/<script[^>]*\ssrc="([^"]+)"/g)) fichiers.add(m[1]);
-for (const m of html.matchAll(/<link[^>]*rel="(?:stylesheet|modulepreload)"[^>]*href="([^"]+)"/g)) fichiers.add(m[1]);
-for (const m of html.matchAll(/<link[^>]*href="([^"]+)"[^>]*rel="(?:stylesheet|modulepreload)"/g)) fichiers.add(m[1]);
-
-let brut = 0;
-let compresse = 0;
-let pdfmake = false;
-for (const f of fichiers) {
-  const contenu = readFileSync(join(DIST, f.replace(/^\.?\//, '')));
-  brut += contenu.length;
-  compresse += brotliCompressSync(contenu, { params: { [constants.BROTLI_PARAM_QUALITY]: 11 } }).length;
-  if (/pdfmake|PdfPrinter/.test(contenu.toString('utf8'))) pdfmake = true;
-}
-afficher(`Paquet de démarrage (${fichiers.size} fichiers JS+CSS), brut`, brut / 1024, 'Ko');
-afficher('Paquet de démarrage compressé Brotli', compresse / 1024, 'Ko', '< 150 Ko');
-afficher('pdfmake dans le paquet de démarrage', pdfmake ? 'oui' : 'non', '', 'non');
 
 // A snapshot of dist/, so that a rebuild running meanwhile cannot pull files away.
 const copie = mkdtempSync(join(tmpdir(), 'vestra-banc-demarrage-'));
@@ -61,6 +40,7 @@ try {
   });
   const temps = [];
   const etapes = {};
+  let chargees = null;
   let manques = 0;
   for (let i = 0; i < 15; i++) {
     const page = await contexte.newPage();
@@ -73,6 +53,11 @@ try {
       await page.close();
       continue;
     }
+    // What the page fetched to get there: the start-up bundle (lazy screens and the PDF
+    // writer are only fetched later, on use).
+    chargees ??= await page.evaluate(() => performance.getEntriesByType('resource')
+      .filter((e) => e.startTime <= window.__verrouPret)
+      .map((e) => new URL(e.name).pathname).filter((p) => /\.(js|css)$/.test(p)));
     const m = await page.evaluate(() => {
       const marque = (n) => performance.getEntriesByName(n)[0]?.startTime ?? NaN;
       const nav = performance.getEntriesByType('navigation')[0];
@@ -83,6 +68,18 @@ try {
     for (const cle of ['html', 'script', 'base', 'comptes']) (etapes[cle] ??= []).push(m[cle]);
     await page.close();
   }
+  let brut = 0;
+  let compresse = 0;
+  let pdfmake = false;
+  for (const f of new Set(chargees ?? [])) {
+    const contenu = readFileSync(join(copie, f.replace(/^\//, '')));
+    brut += contenu.length;
+    compresse += brotliCompressSync(contenu, { params: { [constants.BROTLI_PARAM_QUALITY]: 11 } }).length;
+    if (/pdfmake|PdfPrinter/.test(contenu.toString('utf8'))) pdfmake = true;
+  }
+  afficher(`Paquet de démarrage (${new Set(chargees ?? []).size} fichiers JS+CSS chargés jusqu'au verrouillage), brut`, brut / 1024, 'Ko');
+  afficher('Paquet de démarrage compressé Brotli', compresse / 1024, 'Ko', '< 150 Ko');
+  afficher('pdfmake dans le paquet de démarrage', pdfmake ? 'oui' : 'non', '', 'non');
   afficher(`Navigation → écran de verrouillage prêt (médiane de ${temps.length})`, mediane(temps), 'ms', '< 500 ms');
   if (manques) afficher('  essais sans écran prêt', manques, '');
   afficher('  jalon : page HTML reçue à', mediane(etapes.html), 'ms');

@@ -1,5 +1,5 @@
 // Lock screen: pick an account, type its 6-digit PIN (keyboard or keypad), unlock.
-import { useEffect, useRef, useState, type FormEvent } from 'react';
+import { useLayoutEffect, useRef, useState, type FormEvent } from 'react';
 import produit from '../../produit.json';
 import { Bouton } from '../commun/ui/Bouton';
 import { TitreAjuste } from '../commun/ui/TitreAjuste';
@@ -27,7 +27,8 @@ export function EcranVerrouillage({ comptes, raison, onDeverrouille, onSecondair
   const [verification, setVerification] = useState(false);
   const champPin = useRef<HTMLInputElement>(null);
 
-  useEffect(() => {
+  // Before the first paint: the PIN can be typed from the moment the screen shows.
+  useLayoutEffect(() => {
     appliquerTheme(lireTheme());
     champPin.current?.focus();
   }, []);

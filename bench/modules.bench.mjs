@@ -54,35 +54,46 @@ async function mesurer(largeur, hauteur, nom) {
   }), N);
 
   // Opening: from the click on the menu entry to the list painted with its count.
-  const ouvertures = [];
   const telephone = largeur < 640;
+  const ouvrir = () => page.evaluate(({ n, telephone }) => new Promise((ok) => {
+    const attendu = `${n} éléments`;
+    const bouton = telephone
+      ? [...document.querySelectorAll('nav[aria-label="Navigation mobile"] button')].find((b) => b.textContent.includes('Ventes'))
+      : [...document.querySelectorAll('nav[aria-label="Navigation principale"] button')].find((b) => b.textContent.includes('Ventes et facturation'));
+    const pret = () => document.querySelector('[data-testid="compte"]')?.textContent === attendu
+      && document.querySelector('tbody tr.m-ligne') !== null;
+    const t0 = performance.now();
+    const obs = new MutationObserver(() => {
+      if (!pret()) return;
+      obs.disconnect();
+      requestAnimationFrame(() => setTimeout(() => ok(performance.now() - t0), 0));
+    });
+    obs.observe(document.body, { childList: true, subtree: true, characterData: true });
+    bouton.click();
+  }), { n: N, telephone });
+  const accueil = async () => {
+    if (telephone) await page.evaluate(() => window.dispatchEvent(new Event('vestra-back')));
+    else await page.getByRole('navigation', { name: 'Navigation principale' }).getByRole('button', { name: 'Accueil' }).click();
+    await page.getByRole('heading', { name: /^Tableau de bord — / }).waitFor();
+  };
+  const ouvertures = [];
   for (let essai = 0; essai < 7; essai++) {
-    if (essai > 0) {
-      if (telephone) await page.evaluate(() => window.dispatchEvent(new Event('vestra-back')));
-      else await page.getByRole('navigation', { name: 'Navigation principale' }).getByRole('button', { name: 'Accueil' }).click();
-      await page.getByRole('heading', { name: /^Tableau de bord — / }).waitFor();
-    }
-    const ms = await page.evaluate(({ n, telephone }) => new Promise((ok) => {
-      const attendu = `${n} éléments`;
-      const bouton = telephone
-        ? [...document.querySelectorAll('nav[aria-label="Navigation mobile"] button')].find((b) => b.textContent.includes('Ventes'))
-        : [...document.querySelectorAll('nav[aria-label="Navigation principale"] button')].find((b) => b.textContent.includes('Ventes et facturation'));
-      const pret = () => document.querySelector('[data-testid="compte"]')?.textContent === attendu
-        && document.querySelector('tbody tr.m-ligne') !== null;
-      const t0 = performance.now();
-      const obs = new MutationObserver(() => {
-        if (!pret()) return;
-        obs.disconnect();
-        requestAnimationFrame(() => setTimeout(() => ok(performance.now() - t0), 0));
-      });
-      obs.observe(document.body, { childList: true, subtree: true, characterData: true });
-      bouton.click();
-    }), { n: N, telephone });
-    ouvertures.push(ms);
+    if (essai > 0) await accueil();
+    ouvertures.push(await ouvrir());
   }
-  // The first opening reads the whole table from the store; later ones start from the copy in memory.
-  afficher(`Première ouverture de l'écran Ventes, ${N} ventes (${nom})`, ouvertures[0], 'ms');
+  // The records were written behind the page's back: the first opening reads the whole
+  // table from the store; later ones start from the copy in memory.
+  afficher(`Première ouverture de l'écran Ventes, ${N} ventes écrites hors de la page (${nom})`, ouvertures[0], 'ms');
   afficher(`Ouverture de l'écran Ventes, ${N} ventes (${nom})`, mediane(ouvertures.slice(1)), 'ms', '< 500 ms');
+  // As the owner meets it: the application starts on a store that already holds the
+  // records (the dashboard's recount reads the tables), then the module is opened.
+  const apresDemarrage = [];
+  for (let essai = 0; essai < 3; essai++) {
+    await page.reload();
+    await page.getByRole('heading', { name: /^Tableau de bord — / }).waitFor({ timeout: 60000 });
+    apresDemarrage.push(await ouvrir());
+  }
+  afficher(`Première ouverture de l'écran Ventes après démarrage, ${N} ventes (${nom})`, mediane(apresDemarrage), 'ms', '< 500 ms');
 
   // Keystrokes on a settled screen (the background check of the table is over).
   await page.waitForSelector('section[data-lecture="finie"]', { timeout: 180000 });

@@ -1,6 +1,6 @@
 // Per-module record counts shown by the menus and the dashboard.
 import { MODULES } from '../donnees/catalogue';
-import { requete, transaction } from '../donnees/base';
+import { lireTablesEtRetenir } from '../modules/cacheTables';
 import type { Fiche } from '../donnees/types';
 
 /** Training records are not counted; samples are. */
@@ -10,16 +10,12 @@ export function compterTable(fiches: readonly Fiche[]): number {
   return n;
 }
 
-/** Counts of every module from the store, in one read transaction. */
+/** Counts of every module from the store, in one read transaction (the tables read are kept for the module screens). */
 export async function compterModules(): Promise<Record<string, number>> {
-  return transaction(MODULES.map((m) => m.table), 'readonly', async (tx) => {
-    const resultat: Record<string, number> = {};
-    for (const m of MODULES) {
-      const fiches = await requete(tx.objectStore(m.table).getAll() as IDBRequest<Fiche[]>);
-      resultat[m.id] = compterTable(fiches);
-    }
-    return resultat;
-  });
+  const tables = await lireTablesEtRetenir(MODULES.map((m) => m.table));
+  const resultat: Record<string, number> = {};
+  for (const m of MODULES) resultat[m.id] = compterTable(tables[m.table]);
+  return resultat;
 }
 
 /** Counts over tables held in memory (the principal's copy on a team device). */

@@ -2,7 +2,7 @@
 // the store takes seconds on a modest machine, so a module screen opens on the copy
 // it saw last and replaces it as soon as a fresh read differs. Writes made by the
 // module screens update the copy at once.
-import { ouvrirBase } from '../donnees/base';
+import { ouvrirBase, requete, transaction } from '../donnees/base';
 import { moduleParTable } from '../donnees/catalogue';
 import { lireTable } from '../donnees/fiches';
 import type { Fiche, Valeurs } from '../donnees/types';
@@ -120,6 +120,27 @@ export function copieSupprimee(table: string, ids: readonly string[]): Fiche[] |
   const suivante = copie.filter((f) => !retires.has(f.id));
   retenir(table, suivante);
   return suivante;
+}
+
+/**
+ * Whole tables read in one transaction (the menus' recount reads them all anyway).
+ * Each is kept as the screens' copy unless this page wrote to it meanwhile, so the
+ * first opening of a module after start-up does not read its table a second time.
+ */
+export async function lireTablesEtRetenir(tables: readonly string[]): Promise<Record<string, Fiche[]>> {
+  const departs = new Map(tables.map((t) => [t, generation(t)] as const));
+  const lues = await transaction([...tables], 'readonly', async (tx) => {
+    const r: Record<string, Fiche[]> = {};
+    for (const t of tables) r[t] = await requete(tx.objectStore(t).getAll() as IDBRequest<Fiche[]>);
+    return r;
+  });
+  for (const t of tables) {
+    if (generation(t) !== departs.get(t)) continue;
+    // An unchanged table keeps the copy (and the sorted views) already held.
+    if (COPIES.has(t) && SIGNATURES.get(t) === signature(lues[t])) continue;
+    retenir(t, lues[t]);
+  }
+  return lues;
 }
 
 export function oublierCopies(): void {

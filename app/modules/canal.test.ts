@@ -3,7 +3,9 @@ import { baseNeuve } from '../donnees/test-outils';
 import { lireTable } from '../donnees/fiches';
 import { lireJournal } from '../donnees/journal';
 import { definirEnvoyerModification, enregistrer, supprimer, type ContexteEcriture } from './canal';
-import { copieEnregistree, copieSupprimee, copieTable, lireTableParLots, oublierCopies, relireTable, signature } from './cacheTables';
+import {
+  copieEnregistree, copieSupprimee, copieTable, lireTableParLots, lireTablesEtRetenir, oublierCopies, relireTable, signature,
+} from './cacheTables';
 import type { RequeteEcriture } from './formulaire';
 
 const principal: ContexteEcriture = { table: 'ventes_factures', utilisateur: 'proprietaire', formation: false, secondaire: false };
@@ -84,6 +86,23 @@ describe('tables held in memory', () => {
     copieEnregistree('ventes_factures', { id: 'local', numero: 'VTE-2', modifie_le: '2026-01-01T00:00:00.000Z' });
     expect(await lente).toBeNull();
     expect(copieTable('ventes_factures')?.map((f) => f.numero)).toEqual(['VTE-2']);
+  });
+  it('the recount\'s reading becomes the copy, except where this page wrote meanwhile', async () => {
+    await enregistrer(principal, { numero: 'VTE-1' }, null);
+    await lireTablesEtRetenir(['ventes_factures', 'clients_repertoire']);
+    const copie = copieTable('ventes_factures');
+    expect(copie?.map((f) => f.numero)).toEqual(['VTE-1']);
+    expect(copieTable('clients_repertoire')).toEqual([]);
+    // The screen opens on it without reading the table again.
+    expect(await relireTable('ventes_factures')).toBeNull();
+    // Nothing changed: the same copy (and its sorted views) is kept.
+    await lireTablesEtRetenir(['ventes_factures']);
+    expect(copieTable('ventes_factures')).toBe(copie);
+    // A save of this page while the recount reads wins over the older reading.
+    const lente = lireTablesEtRetenir(['ventes_factures']);
+    copieEnregistree('ventes_factures', { id: 'local', numero: 'VTE-2', modifie_le: '2026-01-01T00:00:00.000Z' });
+    expect((await lente).ventes_factures.map((f) => f.numero)).toEqual(['VTE-1']);
+    expect(copieTable('ventes_factures')?.map((f) => f.numero)).toEqual(['VTE-1', 'VTE-2']);
   });
   it('reads a table in batches without losing or repeating a row', async () => {
     for (let i = 0; i < 7; i++) await enregistrer(principal, { id: `id-${i}`, numero: `VTE-${i}` }, null);

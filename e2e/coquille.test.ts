@@ -409,9 +409,13 @@ describe('mode formation', () => {
     await configurer(page);
     await page.locator('.v-acces').getByRole('button', { name: /^Ventes/ }).click();
     await page.getByRole('button', { name: 'Ajouter Ventes et facturation' }).click();
+    // Started on a form already typed in: the switch is not held by the unsaved-changes
+    // dialog (the typed values stay in the draft).
+    await page.locator('#designation').fill('Sacs de ciment');
     await page.getByRole('button', { name: 'S\'entraîner sur ce formulaire' }).click();
     const bandeau = page.getByRole('status').filter({ hasText: 'Mode formation — Données fictives isolées' });
     await bandeau.waitFor();
+    await expect(page.getByRole('dialog', { name: 'Quitter le formulaire en cours' }).count()).resolves.toBe(0);
     await capture(page, 'coquille-telephone-mode-formation');
     await bandeau.getByRole('button', { name: 'Revenir au mode opérationnel' }).click();
     await bandeau.waitFor({ state: 'detached' });

@@ -2,6 +2,7 @@
 // module descriptor. Three views: list, record form, record sheet.
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
 import type { Fiche, Module, Valeurs } from '../donnees/types';
+import { nouvelUuid } from '../commun/aleatoire';
 import { useCoquille } from '../ecrans/contexteCoquille';
 import { Bouton } from '../commun/ui/Bouton';
 import { Dialogue } from '../commun/ui/Dialogue';
@@ -90,6 +91,9 @@ function EcranModuleInterne({ module: descripteur }: { module: Module }) {
   const valeursRef = useRef(valeurs);
   valeursRef.current = valeurs;
   const defilementRestaure = useRef(false);
+  // Identity of the save the open form will make (see enregistrerFormulaire).
+  const operation = useRef<{ id: string; op_uuid: string } | null>(null);
+  const suppressionEnCours = useRef(false);
   const restaurerApres = useRef(false);
 
   // ----------------------------------------------------------- loading
@@ -101,7 +105,11 @@ function EcranModuleInterne({ module: descripteur }: { module: Module }) {
     setEnLecture(true);
     try {
       const fraiches = await relireTable(module.table);
-      if (fraiches) setFiches(vueMemorisee(fraiches, `prep-${formation}`, () => preparerFiches(fraiches, formation)));
+      if (fraiches) {
+        setFiches(vueMemorisee(fraiches, `prep-${formation}`, () => preparerFiches(fraiches, formation)));
+        // An open sheet shows the record as now stored, not as first drawn.
+        setFicheOuverte((o) => (o ? fraiches.find((f) => f.id === o.id) ?? o : o));
+      }
     } finally {
       lectures.current--;
       if (lectures.current === 0) setEnLecture(false);
@@ -217,6 +225,7 @@ function EcranModuleInterne({ module: descripteur }: { module: Module }) {
     }
     quitterVueListe();
     setValeurs(valeursNouvelles(module, lireBrouillon(module.id, formation)));
+    operation.current = { id: nouvelUuid(), op_uuid: nouvelUuid() };
     setIdEdite(null);
     setBaseVersion(1);
     setErreurs({});
@@ -232,9 +241,12 @@ function EcranModuleInterne({ module: descripteur }: { module: Module }) {
       return;
     }
     quitterVueListe();
-    setValeurs(valeursEdition(module, f));
-    setIdEdite(f.id);
-    setBaseVersion(versionDeBase(f));
+    // The freshest copy of the record: another tab may have changed it since the list was drawn.
+    const actuelle = copieTable(module.table)?.find((x) => x.id === f.id) ?? f;
+    setValeurs(valeursEdition(module, actuelle));
+    operation.current = { id: actuelle.id, op_uuid: nouvelUuid() };
+    setIdEdite(actuelle.id);
+    setBaseVersion(versionDeBase(actuelle));
     setErreurs({});
     setModifie(false);
     setDialogueQuitter(false);
@@ -286,7 +298,12 @@ function EcranModuleInterne({ module: descripteur }: { module: Module }) {
       return;
     }
     const edition = idEdite;
-    const r = await enregistrer(ecriture, ficheAEnregistrer(module, actuelles, edition), edition ? baseVersion : null);
+    // Every press of "Enregistrer" on this form carries the same id and operation id: a
+    // second press while the first save runs replays it instead of adding a record.
+    const op = operation.current ?? { id: edition ?? nouvelUuid(), op_uuid: nouvelUuid() };
+    operation.current = op;
+    const r = await enregistrer(ecriture, { ...ficheAEnregistrer(module, actuelles, edition), id: op.id, op_uuid: op.op_uuid },
+      edition ? baseVersion : null);
     if (!r.ok) {
       setMessage(r.message ?? 'Enregistrement non appliqué.');
       setDialogueQuitter(false);
@@ -324,8 +341,15 @@ function EcranModuleInterne({ module: descripteur }: { module: Module }) {
 
   const confirmerSuppression = async () => {
     const demande = suppression;
-    if (!demande) return;
-    const r = await supprimer(ecriture, demande.ids);
+    // A second confirmation while the first runs would journal the deletion twice.
+    if (!demande || suppressionEnCours.current) return;
+    suppressionEnCours.current = true;
+    let r: Awaited<ReturnType<typeof supprimer>>;
+    try {
+      r = await supprimer(ecriture, demande.ids);
+    } finally {
+      suppressionEnCours.current = false;
+    }
     if (!r.ok && r.message === undefined) return; // nothing applied: the dialog stays as it was
     setSuppression(null);
     const faits = new Set(r.supprimes);
@@ -415,7 +439,12 @@ function EcranModuleInterne({ module: descripteur }: { module: Module }) {
         <FormulaireModule module={module} valeurs={valeurs} vueCalculee={vueCalculee} erreurs={erreurs} edition={idEdite !== null}
           devise={devise} proposerFormation={!formation && idEdite === null && !c.modeSecondaire}
           surChangement={changerValeur} surEnregistrer={() => { void enregistrerFormulaire(); }} surAnnuler={quitterFormulaire}
-          surFormation={() => c.pratiquerModule(module.id)} />
+          surFormation={() => {
+            // The typed values are in the draft already: switching to practice loses nothing.
+            setModifie(false);
+            c.signalerFormulaireModifie(false);
+            c.pratiquerModule(module.id);
+          }} />
       </>
     );
   } else if (vue === 'fiche' && ficheOuverte) {

@@ -39,17 +39,26 @@ export async function lireTableParLots(table: string, lot = LOT): Promise<Fiche[
 const COPIES = new Map<string, Fiche[]>();
 const SIGNATURES = new Map<string, string>();
 
-/** Cheap fingerprint: any save raises a version or a time stamp, any deletion the count. */
+/**
+ * Cheap fingerprint: any save gives its record a new operation id, raises a version and
+ * a time stamp; any deletion lowers the count. The operation ids are summed as hashes
+ * (order does not matter) so that a clock set back cannot hide a change.
+ */
 export function signature(fiches: readonly Valeurs[]): string {
   let max = '';
   let versions = 0;
+  let operations = 0;
   for (const f of fiches) {
     const m = String(f.modifie_le ?? '');
     if (m > max) max = m;
     const v = Number(f.version_enregistrement);
     if (Number.isFinite(v)) versions += v;
+    const op = String(f.op_uuid ?? f.id ?? '');
+    let h = 0x811c9dc5;
+    for (let i = 0; i < op.length; i++) h = Math.imul(h ^ op.charCodeAt(i), 0x01000193);
+    operations = (operations + (h >>> 0)) % 0x100000000;
   }
-  return `${fiches.length}|${max}|${versions}`;
+  return `${fiches.length}|${max}|${versions}|${operations}`;
 }
 
 export function copieTable(table: string): Fiche[] | undefined {
@@ -61,7 +70,7 @@ function retenir(table: string, fiches: Fiche[]): void {
   SIGNATURES.set(table, signature(fiches));
 }
 
-const EN_COURS = new Map<string, { lecture: Promise<Fiche[]>; generation: number }>();
+const EN_COURS = new Map<string, { lecture: Promise<Fiche[] | null>; generation: number }>();
 // Raised by every write of this page, so that a read started before a write can never
 // replace the copy that already holds it.
 const GENERATIONS = new Map<string, number>();
@@ -77,14 +86,14 @@ export async function relireTable(table: string): Promise<Fiche[] | null> {
   const depart = generation(table);
   let enCours = EN_COURS.get(table);
   if (!enCours || enCours.generation !== depart) {
-    const lecture = (async () => {
+    const lecture = (async (): Promise<Fiche[] | null> => {
       try {
         return await lireTableParLots(table);
       } catch {
         try {
           return await lireTable(table);
         } catch {
-          return [];
+          return null;
         }
       }
     })();
@@ -93,7 +102,10 @@ export async function relireTable(table: string): Promise<Fiche[] | null> {
     const fin = enCours;
     lecture.finally(() => { if (EN_COURS.get(table) === fin) EN_COURS.delete(table); }).catch(() => {});
   }
-  const fiches = await enCours.lecture;
+  const lue = await enCours.lecture;
+  // An unreadable table keeps the copy already shown; with none, it shows as empty.
+  if (lue === null && COPIES.has(table)) return null;
+  const fiches = lue ?? [];
   if (generation(table) !== depart) return null;
   if (COPIES.get(table) === fiches) return fiches;
   if (COPIES.has(table) && SIGNATURES.get(table) === signature(fiches)) return null;

@@ -1,4 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { fermerBase } from '../donnees/base';
 import { baseNeuve } from '../donnees/test-outils';
 import { lireTable } from '../donnees/fiches';
 import { lireJournal } from '../donnees/journal';
@@ -104,6 +105,19 @@ describe('tables held in memory', () => {
     expect((await lente).ventes_factures.map((f) => f.numero)).toEqual(['VTE-1']);
     expect(copieTable('ventes_factures')?.map((f) => f.numero)).toEqual(['VTE-1', 'VTE-2']);
   });
+  it('an unreadable table keeps the copy already shown', async () => {
+    await enregistrer(principal, { numero: 'VTE-1' }, null);
+    await relireTable('ventes_factures');
+    const avant = indexedDB;
+    try {
+      globalThis.indexedDB = { open: () => { throw new Error('disque'); } } as unknown as IDBFactory;
+      await fermerBase();
+      expect(await relireTable('ventes_factures')).toBeNull();
+      expect(copieTable('ventes_factures')?.map((f) => f.numero)).toEqual(['VTE-1']);
+    } finally {
+      globalThis.indexedDB = avant;
+    }
+  });
   it('reads a table in batches without losing or repeating a row', async () => {
     for (let i = 0; i < 7; i++) await enregistrer(principal, { id: `id-${i}`, numero: `VTE-${i}` }, null);
     for (const lot of [1, 3, 7, 100]) {
@@ -116,6 +130,9 @@ describe('tables held in memory', () => {
     [[{ modifie_le: 'b', version_enregistrement: 1 }], [{ modifie_le: 'b', version_enregistrement: 2 }]],
     [[{ modifie_le: 'a' }], [{ modifie_le: 'b' }]],
     [[{ modifie_le: 'a' }], [{ modifie_le: 'a' }, { modifie_le: 'a' }]],
+    // A record deleted and another created under a clock set back: same count, time and versions.
+    [[{ id: 'a', op_uuid: 'op-a', modifie_le: 'z', version_enregistrement: 1 }],
+      [{ id: 'c', op_uuid: 'op-c', modifie_le: 'z', version_enregistrement: 1 }]],
   ])('signature tells %j from %j', (a, b) => {
     expect(signature(a)).not.toBe(signature(b));
   });

@@ -154,7 +154,8 @@ export function requeteEnregistrement(table: string, valeurs: Valeurs, baseVersi
   const record: Valeurs = {
     ...valeurs,
     id: typeof valeurs.id === 'string' && valeurs.id ? valeurs.id : nouvelUuid(),
-    op_uuid: nouvelUuid(),
+    // The form's own operation id when it gives one, so a repeated press is the same change.
+    op_uuid: typeof valeurs.op_uuid === 'string' && valeurs.op_uuid ? valeurs.op_uuid : nouvelUuid(),
     version_enregistrement: baseVersion === null ? 1 : baseVersion + 1,
     cree_le: maintenant,
     modifie_le: maintenant,

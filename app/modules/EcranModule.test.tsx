@@ -1,0 +1,79 @@
+// @vitest-environment jsdom
+// The module screen against the store: what repeated presses and other writers do.
+import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { lireCle } from '../donnees/base';
+import { moduleParId } from '../donnees/catalogue';
+import { enregistrerFiche, lireTable } from '../donnees/fiches';
+import { lireJournal } from '../donnees/journal';
+import { baseNeuve } from '../donnees/test-outils';
+import { ContexteCoquille, coquilleFactice } from '../ecrans/contexteCoquille';
+import { oublierCopies } from './cacheTables';
+import { EcranModule } from './EcranModule';
+
+const clients = moduleParId('module2');
+
+beforeAll(() => {
+  window.scrollTo = () => {};
+  // jsdom has no modal dialogs.
+  HTMLDialogElement.prototype.showModal ??= function (this: HTMLDialogElement) { this.setAttribute('open', ''); };
+  HTMLDialogElement.prototype.close ??= function (this: HTMLDialogElement) { this.removeAttribute('open'); };
+});
+beforeEach(async () => {
+  await baseNeuve();
+  oublierCopies();
+  localStorage.clear();
+});
+afterEach(cleanup);
+
+const ecran = () => render(
+  <ContexteCoquille.Provider value={coquilleFactice()}><EcranModule module={clients} /></ContexteCoquille.Provider>,
+);
+const lectureFinie = () => waitFor(() => expect(document.querySelector('[data-lecture="finie"]')).not.toBeNull());
+const journal = async (action: string) => (await lireJournal()).filter((e) => e.action === action);
+
+describe('module screen', () => {
+  it('two quick presses on "Enregistrer" make one record and one journal entry', async () => {
+    ecran();
+    await lectureFinie();
+    fireEvent.click(screen.getByRole('button', { name: 'Ajouter Clients et répertoire' }));
+    fireEvent.change(document.querySelector('#nom_complet')!, { target: { value: 'Awa Diop' } });
+    const bouton = screen.getByRole('button', { name: 'Enregistrer' });
+    await act(async () => { fireEvent.click(bouton); fireEvent.click(bouton); });
+    await waitFor(async () => expect(await journal('CREATION')).toHaveLength(1));
+    await new Promise((ok) => setTimeout(ok, 100));
+    expect((await lireTable(clients.table)).map((f) => f.nom_complet)).toEqual(['Awa Diop']);
+    expect(await journal('CREATION')).toHaveLength(1);
+  });
+
+  it('a deletion confirmed twice is journalled once', async () => {
+    await enregistrerFiche(clients.table, { nom_complet: 'A' }, 'p');
+    await enregistrerFiche(clients.table, { nom_complet: 'B' }, 'p');
+    ecran();
+    await lectureFinie();
+    fireEvent.click(screen.getByRole('checkbox', { name: 'Tout sélectionner' }));
+    fireEvent.click(screen.getByRole('button', { name: 'Supprimer (2)' }));
+    const confirmer = screen.getByRole('button', { name: 'Confirmer la suppression' });
+    await act(async () => { fireEvent.click(confirmer); fireEvent.click(confirmer); });
+    await waitFor(async () => expect(await lireTable(clients.table)).toEqual([]));
+    await new Promise((ok) => setTimeout(ok, 100));
+    expect((await journal('SUPPRESSION_GROUPEE')).map((e) => e.details)).toEqual(['nb=2']);
+  });
+
+  it('a sheet opened from the held copy shows, and edits, the record as another tab left it', async () => {
+    const f = await enregistrerFiche(clients.table, { nom_complet: 'Awa Diop', telephone: '111', ville: 'Dakar' }, 'p');
+    const premier = ecran();
+    await waitFor(() => expect(screen.getByText('Awa Diop')).toBeTruthy());
+    premier.unmount();
+    await enregistrerFiche(clients.table, { id: f.id, telephone: '999' }, 'autre-onglet');
+    ecran();
+    fireEvent.click(screen.getAllByRole('button', { name: 'Ouvrir' })[0]);
+    await lectureFinie();
+    await waitFor(() => expect(document.body.textContent).toContain('999'));
+    fireEvent.click(screen.getByRole('button', { name: 'Modifier' }));
+    fireEvent.change(document.querySelector('#ville')!, { target: { value: 'Thiès' } });
+    await act(async () => { fireEvent.click(screen.getByRole('button', { name: 'Mettre à jour' })); });
+    await waitFor(async () => expect((await lireCle<Record<string, unknown>>(clients.table, f.id))?.ville).toBe('Thiès'));
+    expect((await lireCle<Record<string, unknown>>(clients.table, f.id))?.telephone).toBe('999');
+  });
+});

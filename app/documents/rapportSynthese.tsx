@@ -8,7 +8,7 @@ import type { Structure } from '../ecrans/identite';
 import { formaterMontant } from '../modules/format';
 import type { AlignH } from './alignement';
 import { structureDocument, type DocumentA4 } from './modele';
-import { ouvrirApercu, type OptionsApercu, type Visionneuse } from './visionneuse';
+import { EVENEMENT_VERROUILLAGE, ouvrirApercu, type OptionsApercu, type Visionneuse } from './visionneuse';
 
 /** Indicators ignore sample records as soon as a module holds one real record. */
 export function baseIndicateurs(fiches: readonly Valeurs[]): Valeurs[] {
@@ -82,7 +82,19 @@ export async function ouvrirRapportSynthese(
   coquille: CoquilleRapport,
   lire: () => Promise<Readonly<Record<string, readonly Valeurs[]>>> = lireToutesLesFiches,
 ): Promise<Visionneuse> {
-  const doc = construireRapportSynthese(await lire(), coquille.identite, coquille.modeSecondaire);
+  // Reading every table can take seconds: a session locked meanwhile must not find the
+  // report opened on top of its lock screen.
+  let verrouillee = false;
+  const surVerrouillage = () => { verrouillee = true; };
+  window.addEventListener(EVENEMENT_VERROUILLAGE, surVerrouillage);
+  let fiches: Readonly<Record<string, readonly Valeurs[]>>;
+  try {
+    fiches = await lire();
+  } finally {
+    window.removeEventListener(EVENEMENT_VERROUILLAGE, surVerrouillage);
+  }
+  if (verrouillee) return { fermer: () => {} };
+  const doc = construireRapportSynthese(fiches, coquille.identite, coquille.modeSecondaire);
   const signaler = coquille.signalerSurcouche;
   return ouvrirApercu({
     typeDocument: 'fiche',

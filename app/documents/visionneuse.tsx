@@ -98,3 +98,10 @@ export function ouvrirApercu(options: OptionsApercu): Visionneuse {
 export function fermerApercu(): void {
   demonter();
 }
+
+/** Raised by the shell when the session locks. */
+export const EVENEMENT_VERROUILLAGE = 'vestra-verrouillage';
+
+// Whatever the viewer shows (an open menu included), nothing of it may stay on top of
+// the lock screen.
+if (typeof window !== 'undefined') window.addEventListener(EVENEMENT_VERROUILLAGE, fermerApercu);

@@ -30,6 +30,20 @@ describe('secret du pont dans l\'adresse', () => {
   });
 });
 
+describe('page servie hors de la boucle locale (serveur d\'équipe)', () => {
+  it('ignore un secret de pont : aucun hôte natif derrière cette page', () => {
+    const remplacements: string[] = [];
+    vi.stubGlobal('location', { protocol: 'http:', hostname: '192.168.1.10', pathname: '/', search: '', hash: `#pont=${SECRET}` });
+    vi.stubGlobal('history', { state: null, replaceState: (_e: unknown, _t: string, a: string) => { remplacements.push(a); } });
+    capturerSecretPont();
+    expect(sessionStorage.getItem(CLE_SECRET_PONT)).toBeNull();
+    expect(remplacements).toEqual(['/']); // still taken out of the address
+    sessionStorage.setItem(CLE_SECRET_PONT, SECRET);
+    expect(trouverPont()).toBeNull();
+    expect(plateforme()).toBe('web');
+  });
+});
+
 describe('choix du pont', () => {
   it('sans hôte : navigateur ordinaire', async () => {
     expect(trouverPont()).toBeNull();

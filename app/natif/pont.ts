@@ -1,8 +1,8 @@
 // Page side of the native command bridge. The bridge is looked for on every call:
 // 1. the desktop window's injected invoke function (window.__VESTRA_PONT__);
-// 2. the headless host's loopback HTTP bridge, when the page was opened from the
-//    address it printed (the secret travels in the "#pont=" fragment once, then lives
-//    in session storage only);
+// 2. the headless host's loopback HTTP bridge, when the page was opened on this
+//    computer's loopback from the address it printed (the secret travels in the
+//    "#pont=" fragment once, then lives in session storage only);
 // 3. none: callers use the browser's own means (download, new window, default state).
 import { ecrireSession, lireSession } from '../commun/stockage';
 import { definirRecherchePont } from '../documents/operations';
@@ -26,6 +26,11 @@ interface FenetreAvecPonts {
 
 const globale = () => globalThis as unknown as FenetreAvecPonts;
 
+// The headless host only ever serves the page on this computer's loopback: a page
+// served by the LAN team server (or anywhere else) has no native bridge behind it.
+const HOTES_BOUCLE = new Set(['127.0.0.1', 'localhost', '[::1]']);
+const surBoucleLocale = (l: Location) => HOTES_BOUCLE.has(l.hostname);
+
 /**
  * Takes the headless bridge's secret out of the address ("#pont=<hex>"), keeps it in
  * session storage and removes it from the address bar and history entry.
@@ -39,7 +44,7 @@ export function capturerSecretPont(): void {
   for (const m of morceaux) {
     if (m.startsWith('pont=')) {
       const secret = m.slice(5);
-      if (FORME_SECRET.test(secret)) ecrireSession(CLE_SECRET_PONT, secret);
+      if (FORME_SECRET.test(secret) && surBoucleLocale(location)) ecrireSession(CLE_SECRET_PONT, secret);
       trouve = true;
     } else if (m) {
       reste.push(m);
@@ -75,7 +80,7 @@ function pontFenetre(): Pont | null {
 
 function pontHttp(): Pont | null {
   const { location } = globale();
-  if (!location || (location.protocol !== 'http:' && location.protocol !== 'https:')) return null;
+  if (!location || (location.protocol !== 'http:' && location.protocol !== 'https:') || !surBoucleLocale(location)) return null;
   capturerSecretPont();
   const secret = lireSession(CLE_SECRET_PONT);
   if (!secret || !FORME_SECRET.test(secret)) return null;

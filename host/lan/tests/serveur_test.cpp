@@ -64,9 +64,12 @@ TEST_F(Serveur, PortOccupeEssaieLeSuivant) {
   auto r = serveur->demarrer(port, compact(snapshotExemple(*horloge)));
   ASSERT_TRUE(r.ok);
   Json e = Json::parse(r.valeur);
-  EXPECT_EQ(e["port"], port + 1);
-  EXPECT_EQ(e["url_base"], "http://127.0.0.1:" + std::to_string(port + 1));
-  EXPECT_EQ(get(port + 1, "/api/wifi/info").code, 200);
+  // The next free port of the nine that follow (another program may hold port + 1).
+  const unsigned choisi = e["port"].get<unsigned>();
+  EXPECT_GT(choisi, port);
+  EXPECT_LE(choisi, port + 9u);
+  EXPECT_EQ(e["url_base"], "http://127.0.0.1:" + std::to_string(choisi));
+  EXPECT_EQ(get(static_cast<std::uint16_t>(choisi), "/api/wifi/info").code, 200);
 }
 
 TEST_F(Serveur, SnapshotInvalideRefuse) {
@@ -198,7 +201,7 @@ TEST_F(Serveur, RevocationAvantLePremierDemarrageNEffacePasLesFichiers) {
   serveur.reset();
   creer(options());
   serveur->revoquer(autre);
-  Json::parse(serveur->decider("demande-inconnue", true));
+  EXPECT_TRUE(Json::parse(serveur->decider("demande-inconnue", true)).is_object());
   const Json fichier = etatFichier(fichierEtat());
   ASSERT_EQ(fichier["sessions"].size(), 2u);
   EXPECT_EQ(fichier["applied_op_uuids"], Json::array({"op-avant"}));

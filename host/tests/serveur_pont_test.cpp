@@ -110,6 +110,9 @@ TEST_F(Serveur, SertLaPageAvecSaPolitique) {
 
 TEST_F(Serveur, PontDerriereLeSecret) {
   const std::string bon = "Bearer " + serveur->secret();
+  // The secret with its last digit changed (never to itself).
+  std::string presque = serveur->secret();
+  presque.back() = presque.back() == '0' ? '1' : '0';
   const std::string corps = R"({"commande":"echo","args":{"texte":"salut é"}})";
   EXPECT_EQ(serveur->secret().size(), 64u);
   EXPECT_EQ(serveur->adressePage(), "http://" + hote() + "/#pont=" + serveur->secret());
@@ -125,7 +128,7 @@ TEST_F(Serveur, PontDerriereLeSecret) {
   } refus[] = {
       {"", "", 401},
       {"Bearer ", "", 401},
-      {"Bearer " + serveur->secret().substr(0, 63) + "0", "", 401},
+      {"Bearer " + presque, "", 401},
       {"Basic " + serveur->secret(), "", 401},
       {bon, "Origin: http://exemple.com\r\n", 403},
       {bon, "Origin: http://127.0.0.1:1\r\n", 403},
@@ -151,6 +154,9 @@ TEST_F(Serveur, PontDerriereLeSecret) {
 
 TEST_F(Serveur, ReponsesDuRepartiteur) {
   const std::string bon = "Bearer " + serveur->secret();
+  // The secret with its last digit changed (never to itself).
+  std::string presque = serveur->secret();
+  presque.back() = presque.back() == '0' ? '1' : '0';
   auto r = appel(R"({"commande":"echo","args":{}})", bon);
   EXPECT_EQ(Json::parse(r.corps), (Json{{"ok", false}, {"erreur", pont::messageArgumentManquant("texte")}}));
   r = appel(R"({"commande":"inconnue"})", bon);

@@ -3,6 +3,7 @@
 // (not session storage) across a restart. HOME points at a temporary folder.
 import { type ChildProcess, execFileSync, spawn } from 'node:child_process';
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
@@ -38,12 +39,24 @@ function lancerFenetre(maison: string, script: string, capture?: string): Promis
   });
 }
 
-/** Stops a child and waits until it has really gone. */
+/**
+ * Stops a child and waits until it has really gone: 'close' comes once every process
+ * holding its output pipes (WebKit's helpers inherit them) has ended.
+ */
 function arreter(enfant: ChildProcess): Promise<void> {
-  if (enfant.exitCode !== null || enfant.signalCode !== null) return Promise.resolve();
   return new Promise((ok) => {
+    const fin = () => { clearTimeout(force); clearTimeout(abandon); ok(); };
     const force = setTimeout(() => enfant.kill('SIGKILL'), 5000);
-    enfant.once('exit', () => { clearTimeout(force); ok(); });
+    // A helper that never lets go must not hang the suite; the folder removal retries.
+    const abandon = setTimeout(fin, 15000);
+    const parti = enfant.exitCode !== null || enfant.signalCode !== null;
+    if (enfant.stdout === null) {
+      if (parti) { fin(); return; }
+      enfant.once('exit', fin);
+    } else {
+      if (parti && enfant.stdout.closed) { fin(); return; }
+      enfant.once('close', fin);
+    }
     enfant.kill('SIGTERM');
   });
 }
@@ -64,8 +77,8 @@ describe('fenêtre native (WebKitGTK sous Xvfb)', () => {
     mkdirSync(DOSSIER_SORTIE, { recursive: true });
   });
   // WebKit's helper processes can still be writing in the data folder for a moment
-  // after the window has gone: retry instead of failing on ENOTEMPTY.
-  afterAll(() => rmSync(maison, { recursive: true, force: true, maxRetries: 50, retryDelay: 100 }));
+  // after the window has gone: the promise form lists the folder again on each retry.
+  afterAll(() => rm(maison, { recursive: true, force: true, maxRetries: 20, retryDelay: 200 }));
 
   it('enregistre par le pont réel, puis retrouve ses données après redémarrage', async () => {
     const premier = await lancerFenetre(maison, `
@@ -155,12 +168,14 @@ describe('fenêtre native (WebKitGTK sous Xvfb)', () => {
       writeFileSync(script, 'await new Promise((ok) => setTimeout(ok, 60000)); return 1;');
       const hote = spawn(HOTE, ['--essai-script', script], {
         env: { PATH: process.env.PATH ?? '/usr/bin:/bin', HOME: maison, DISPLAY: display, LANG: 'C.UTF-8' },
-        stdio: 'ignore',
+        stdio: ['ignore', 'pipe', 'pipe'],
       });
+      hote.stdout.resume();
+      hote.stderr.resume();
       try {
         const env = { ...process.env, DISPLAY: display };
         let id = '';
-        for (let i = 0; i < 100 && !id; i++) {
+        for (let i = 0; i < 300 && !id; i++) {
           await new Promise((ok) => setTimeout(ok, 100));
           const arbre = execFileSync('xwininfo', ['-root', '-tree'], { env, encoding: 'utf8' });
           id = /^\s*(0x[0-9a-f]+) "VESTRA Orvalis"/m.exec(arbre)?.[1] ?? '';

@@ -4,7 +4,8 @@
 // secret, from another origin or for another host are refused.
 import { spawn, type ChildProcess } from 'node:child_process';
 import { request } from 'node:http';
-import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { existsSync, mkdtempSync, readFileSync } from 'node:fs';
+import { rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
@@ -63,7 +64,7 @@ describe('hôte sans fenêtre et Chromium', () => {
       await fin;
       clearTimeout(force);
     }
-    rmSync(maison, { recursive: true, force: true, maxRetries: 50, retryDelay: 100 });
+    await rm(maison, { recursive: true, force: true, maxRetries: 20, retryDelay: 200 });
   });
 
   it('la page utilise les vraies commandes natives par le transport local', async () => {
@@ -86,7 +87,8 @@ describe('hôte sans fenêtre et Chromium', () => {
 
     // At start the page asks the host for the team server's state through its bridge.
     await page.waitForFunction(() => !document.body.innerText.includes('Chargement de VESTRA'), null, { timeout: 30000 });
-    expect(appelsPont.length).toBeGreaterThan(0);
+    // The call is not awaited by the start-up: wait for its answer to be recorded.
+    await expect.poll(() => appelsPont.length, { timeout: 15000 }).toBeGreaterThan(0);
     expect(appelsPont[0]).toEqual({ autorisation: `Bearer ${secret}`, statut: 200 });
 
     // A save with the page's own transport: same request the bridge module sends.

@@ -137,6 +137,9 @@ TEST(LireRequete, SurSocketAvecDelaiCourt) {
   Socket s;
   ASSERT_EQ(attendreLecture(e.socket(), 2000), Attente::Pret);
   ASSERT_EQ(e.accepter(s, err), Acceptation::Connexion);
+  // The first bytes are there before the short time-out starts: what is tested is the
+  // silence after them, not how fast the client thread was scheduled.
+  ASSERT_EQ(attendreLecture(s, 2000), Attente::Pret);
   vestra::http::Limites limites;
   limites.delaiLectureMs = 100;
   vestra::http::Requete r;

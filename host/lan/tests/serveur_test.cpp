@@ -334,14 +334,17 @@ class Decouverte : public ServeurLanTest {
     creer(o);
     demarrer(snapshotExemple(*horloge));
   }
-  OptionsDecouverte sonde(bool http) {
+  // Generous waits where an answer is expected (it returns at once); the default
+  // short wait only where silence is the expected outcome.
+  OptionsDecouverte sonde(bool http, int attenteMs = 700) {
     OptionsDecouverte d;
+    d.delaiSondeMs = 3000;
     d.ciblesUdp = {"127.0.0.1"};
     d.portUdp = portUdp;
     d.sondesHttp = http ? std::vector<std::string>{"127.0.0.1"} : std::vector<std::string>{};
     d.portHttp = port;
     d.candidatsLan = {};
-    d.attenteReponseMs = 700;
+    d.attenteReponseMs = attenteMs;
     return d;
   }
 };
@@ -361,7 +364,7 @@ TEST_F(Decouverte, ReponseUdpAvecEtSansCode) {
   };
   for (const auto& c : cas) {
     SCOPED_TRACE(c.pkg + "|" + c.code);
-    EXPECT_EQ(decouvrirMaitre(c.pkg, c.code, sonde(false)), c.reponse);
+    EXPECT_EQ(decouvrirMaitre(c.pkg, c.code, sonde(false, c.reponse == attendu ? 3000 : 700)), c.reponse);
   }
 }
 

@@ -24,7 +24,10 @@ deps-apt:
 	  apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $$manque; \
 	fi
 
+# The build tools need Node.js 20.19 or newer (Debian 12's own nodejs is 18).
 deps-npm:
+	@node -e 'const [a,b]=process.versions.node.split(".").map(Number); process.exit(a>20||(a===20&&b>=19)?0:1)' || \
+	  { echo "Node.js 20.19 ou plus récent est requis (trouvé : $$(node -v)). Installez-le, puis relancez." >&2; exit 1; }
 	@if [ ! -f node_modules/.package-lock.json ] || [ package-lock.json -nt node_modules/.package-lock.json ]; then \
 	  npm ci --no-audit --no-fund; fi
 

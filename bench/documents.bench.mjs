@@ -57,7 +57,8 @@ try {
       n === 1000 ? '< 3000 ms' : undefined);
     afficher(`  construction du modèle A4 à l'ouverture de l'aperçu`, mediane(resultats.map((r) => r.construction)), 'ms');
     afficher(`  taille du fichier`, mediane(resultats.map((r) => r.octets)) / 1024, 'Kio');
-    afficher(`  plus longue tâche du fil principal pendant le rendu`, mediane(resultats.map((r) => r.longueTache)), 'ms', '≤ 100 ms');
+    // The worst block of all runs: the aim is about any freeze, not a typical one.
+    afficher(`  plus longue tâche du fil principal pendant le rendu (pire des essais)`, Math.max(...resultats.map((r) => r.longueTache)), 'ms', '≤ 100 ms');
   }
 } finally {
   await navigateur.close();

@@ -50,9 +50,12 @@ describe('PDF output', () => {
       expect(page).toContain(`A4 Portrait · Page ${i + 1} sur 3`);
       expect(page).toMatch(/Numéro de vente\s+Date\s+Client\s+Montant total\s+Reste à payer\s+Statut/);
     });
-    // Every row is whole on one page: each number appears exactly once in the file.
+    // Every row is whole on one page: each number appears exactly once in the file, and
+    // each page holds the last wrapped line of every client name it starts (a row cut
+    // in two would leave "(Brazzaville)" to the next page).
     const tout = p.join('\n');
     for (let i = 1; i <= 40; i++) expect(tout.split(`VTE-2026-${String(i).padStart(4, '0')}`)).toHaveLength(2);
+    for (const page of p) expect(page.split('(Brazzaville)').length).toBe(page.split('VTE-2026-').length);
     expect(p[2]).toContain('TOTAL (40)');
     expect(p[2]).toContain('9 000 000 FCFA');
     expect(p[0]).toContain('ÉTABLISSEMENTS À ÇA VA');

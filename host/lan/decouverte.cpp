@@ -21,6 +21,14 @@ OptionsDecouverte optionsDecouverteParDefaut() {
   return o;
 }
 
+std::vector<std::string> ciblesSondeUdp(std::vector<std::string> cibles, const std::string& adresseLan) {
+  if (adresseLan != "127.0.0.1" && adresseLan.find('.') != std::string::npos) {
+    std::string diffusion = adresseLan.substr(0, adresseLan.rfind('.') + 1) + "255";
+    cibles.insert(cibles.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(1, cibles.size())), diffusion);
+  }
+  return cibles;
+}
+
 std::string calculerAdresseLan(const std::vector<std::string>& candidats) {
   for (const auto& texte : candidats) {
     auto cible = AdresseIPv4::depuisTexteAvecPort(texte);
@@ -85,12 +93,7 @@ std::optional<std::string> sondeUdp(std::string_view pkg, std::string_view code,
   reseau::definirDelais(s, o.attenteReponseMs, o.attenteReponseMs);
   const std::string sonde =
       "VESTRA_DISCOVER|" + std::string(http::rogner(pkg)) + "|" + std::string(http::rogner(code));
-  std::vector<std::string> cibles = o.ciblesUdp;
-  const std::string lan = calculerAdresseLan(o.candidatsLan);
-  if (lan != "127.0.0.1") {
-    std::string diffusion = lan.substr(0, lan.rfind('.') + 1) + "255";
-    cibles.insert(cibles.begin() + std::min<std::size_t>(1, cibles.size()), diffusion);
-  }
+  const std::vector<std::string> cibles = ciblesSondeUdp(o.ciblesUdp, calculerAdresseLan(o.candidatsLan));
   for (const auto& c : cibles) {
     if (auto a = AdresseIPv4::depuisTexte(c, o.portUdp)) reseau::envoyerVers(s, sonde, *a);
   }

@@ -38,6 +38,10 @@ struct OptionsDecouverte {
 
 OptionsDecouverte optionsDecouverteParDefaut();
 
+// The probe's targets: `cibles` with the subnet broadcast of `adresseLan` in second
+// place (192.168.1.34 gives 192.168.1.255), unless that address is the loopback.
+std::vector<std::string> ciblesSondeUdp(std::vector<std::string> cibles, const std::string& adresseLan);
+
 // The `decouvrir_maitre_wifi` command: JSON text {ok, url_base, ...} or {"ok":false}.
 std::string decouvrirMaitre(std::string_view pkg, std::string_view code, const OptionsDecouverte& options);
 

@@ -382,6 +382,41 @@ TEST_F(Decouverte, DatagrammesIgnores) {
   EXPECT_TRUE(reponseDecouverte(e, "  VESTRA_DISCOVER|  \n", {}));
 }
 
+TEST(SondeDecouverte, CiblesEtDefautsDeProduction) {
+  // Only lists are compared here: nothing is sent.
+  const OptionsDecouverte d = optionsDecouverteParDefaut();
+  const std::vector<std::string> cibles{"255.255.255.255", "192.168.43.1", "192.168.137.1", "172.20.10.1",
+                                        "192.168.49.1",    "192.168.1.1",  "192.168.0.1",   "127.0.0.1"};
+  EXPECT_EQ(d.ciblesUdp, cibles);
+  EXPECT_EQ(d.sondesHttp, (std::vector<std::string>{"192.168.43.1", "192.168.137.1", "172.20.10.1", "127.0.0.1"}));
+  EXPECT_EQ(d.candidatsLan, (std::vector<std::string>{"192.168.1.1:80", "192.168.0.1:80", "192.168.137.1:80",
+                                                      "192.168.43.1:80", "10.0.0.1:80", "172.16.0.1:80", "8.8.8.8:80"}));
+  EXPECT_EQ(d.portUdp, 47821);
+  EXPECT_EQ(d.portHttp, 47820);
+  EXPECT_EQ(d.attenteReponseMs, 700);
+  EXPECT_EQ(d.delaiSondeMs, 300);
+
+  std::vector<std::string> attendu = cibles;
+  attendu.insert(attendu.begin() + 1, "192.168.1.255");
+  EXPECT_EQ(ciblesSondeUdp(cibles, "192.168.1.34"), attendu);
+  EXPECT_EQ(ciblesSondeUdp(cibles, "127.0.0.1"), cibles);
+  EXPECT_EQ(ciblesSondeUdp({}, "10.0.0.7"), std::vector<std::string>{"10.0.0.255"});
+}
+
+TEST_F(Serveur, ListeDesAppliqueesPlafonneeA1000) {
+  const std::string jeton = connecter("awa", "pin1", "mdp1");
+  for (int i = 0; i < 1001; ++i) {
+    Json corps = {{"type", "upsert"}, {"table", "clients"}, {"op_uuid", "op-" + std::to_string(i)},
+                  {"record", {{"id", "k" + std::to_string(i)}, {"nom", "Client"}}}};
+    ASSERT_EQ(muter(jeton, corps).code, 200) << i;
+  }
+  const auto& appliquees = serveur->etatInterne().appliquees;
+  ASSERT_EQ(appliquees.size(), 1000u);
+  EXPECT_EQ(appliquees.front(), "op-1");  // the oldest one left
+  EXPECT_EQ(appliquees.back(), "op-1000");
+  EXPECT_EQ(etatFichier(fichierEtat())["applied_op_uuids"].size(), 1000u);
+}
+
 TEST(AdresseLan, SansCandidatsBoucleLocale) {
   EXPECT_EQ(calculerAdresseLan({}), "127.0.0.1");
   // A loopback route never counts as the LAN address.

@@ -22,12 +22,16 @@ beforeAll(() => {
 beforeEach(async () => {
   await baseNeuve();
   oublierCopies();
+  recomptages = 0;
   localStorage.clear();
 });
 afterEach(cleanup);
 
+let recomptages = 0;
 const ecran = () => render(
-  <ContexteCoquille.Provider value={coquilleFactice()}><EcranModule module={clients} /></ContexteCoquille.Provider>,
+  <ContexteCoquille.Provider value={coquilleFactice({ donneesModifiees: () => { recomptages++; } })}>
+    <EcranModule module={clients} />
+  </ContexteCoquille.Provider>,
 );
 const lectureFinie = () => waitFor(() => expect(document.querySelector('[data-lecture="finie"]')).not.toBeNull());
 const journal = async (action: string) => (await lireJournal()).filter((e) => e.action === action);
@@ -44,6 +48,8 @@ describe('module screen', () => {
     await new Promise((ok) => setTimeout(ok, 100));
     expect((await lireTable(clients.table)).map((f) => f.nom_complet)).toEqual(['Awa Diop']);
     expect(await journal('CREATION')).toHaveLength(1);
+    // The shell recounts the menus after the write.
+    expect(recomptages).toBeGreaterThan(0);
   });
 
   it('a deletion confirmed twice is journalled once', async () => {
@@ -58,6 +64,7 @@ describe('module screen', () => {
     await waitFor(async () => expect(await lireTable(clients.table)).toEqual([]));
     await new Promise((ok) => setTimeout(ok, 100));
     expect((await journal('SUPPRESSION_GROUPEE')).map((e) => e.details)).toEqual(['nb=2']);
+    expect(recomptages).toBeGreaterThan(0);
   });
 
   it('a sheet opened from the held copy shows, and edits, the record as another tab left it', async () => {

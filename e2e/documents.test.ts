@@ -81,6 +81,15 @@ describe('A4 viewer', () => {
     const page1 = Number((await texteDe('zoom'))!.replace(/\D/g, ''));
     expect(page1).toBeLessThan(100);
     expect(page1).toBeGreaterThan(20);
+    // Full screen takes the whole window and fits the page again to the larger room.
+    const boite = async () => (await dialogue().boundingBox())!;
+    const avant = await boite();
+    await dialogue().getByRole('button', { name: 'Plein écran' }).click();
+    await expect.poll(async () => (await boite()).height).toBe(TAILLES.bureau.height);
+    expect((await boite()).width).toBe(TAILLES.bureau.width);
+    await expect.poll(async () => Number((await texteDe('zoom'))!.replace(/\D/g, ''))).toBeGreaterThanOrEqual(page1);
+    await dialogue().getByRole('button', { name: 'Réduire' }).click();
+    await expect.poll(async () => (await boite()).height).toBe(avant.height);
     await page.setViewportSize(TAILLES.telephone);
     await dialogue().getByRole('button', { name: 'Largeur' }).click();
     await page.waitForFunction(() => document.querySelector('[data-testid="zoom"]')?.textContent !== '100 %');

@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 // The module screen against the store: what repeated presses and other writers do.
-import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { lireCle } from '../donnees/base';
 import { moduleParId } from '../donnees/catalogue';
@@ -65,6 +65,28 @@ describe('module screen', () => {
     await new Promise((ok) => setTimeout(ok, 100));
     expect((await journal('SUPPRESSION_GROUPEE')).map((e) => e.details)).toEqual(['nb=2']);
     expect(recomptages).toBeGreaterThan(0);
+  });
+
+  it('a search that matches nothing says so, and "Effacer les filtres" brings the rows back', async () => {
+    await enregistrerFiche(clients.table, { nom_complet: 'Établissements Mabiala' }, 'p');
+    ecran();
+    await lectureFinie();
+    fireEvent.change(screen.getByRole('searchbox'), { target: { value: 'zzz introuvable' } });
+    await waitFor(() => expect(screen.getByText('Aucun résultat ne correspond à votre recherche ou à vos filtres.')).toBeTruthy());
+    fireEvent.click(screen.getByRole('button', { name: 'Effacer les filtres' }));
+    await waitFor(() => expect(screen.getByText('Établissements Mabiala')).toBeTruthy());
+    expect((screen.getByRole('searchbox') as HTMLInputElement).value).toBe('');
+  });
+
+  it('"Enregistrer" in the unsaved-changes dialog saves the form', async () => {
+    ecran();
+    await lectureFinie();
+    fireEvent.click(screen.getByRole('button', { name: 'Ajouter Clients et répertoire' }));
+    fireEvent.change(document.querySelector('#nom_complet')!, { target: { value: 'Binta Sow' } });
+    fireEvent.click(screen.getAllByRole('button', { name: 'Annuler' }).at(-1)!);
+    const dialogue = await screen.findByRole('dialog', { name: 'Modifications non enregistrées' });
+    await act(async () => { fireEvent.click(within(dialogue).getByRole('button', { name: 'Enregistrer' })); });
+    await waitFor(async () => expect((await lireTable(clients.table)).map((f) => f.nom_complet)).toEqual(['Binta Sow']));
   });
 
   it('a sheet opened from the held copy shows, and edits, the record as another tab left it', async () => {

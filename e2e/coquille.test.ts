@@ -176,6 +176,16 @@ describe.each(TOUTES)('parcours principal (%s)', (taille) => {
     await page.getByRole('heading', { name: 'Tableau de bord — Mon Entreprise' }).waitFor();
     await page.getByTestId('total').filter({ hasText: /^15$/ }).waitFor();
 
+    if (taille === 'bureau') {
+      // The 248 px side bar can be hidden and shown again from the header.
+      const laterale = page.getByRole('navigation', { name: 'Navigation principale' });
+      await expect(laterale.evaluate((n) => Math.round(n.getBoundingClientRect().width))).resolves.toBe(248);
+      await page.getByRole('button', { name: 'Masquer menu' }).click();
+      await laterale.waitFor({ state: 'hidden' });
+      await page.getByRole('button', { name: 'Afficher menu' }).click();
+      await laterale.waitFor();
+    }
+
     // Closing the window ends the session storage: the next start asks for the PIN.
     await page.evaluate(() => sessionStorage.clear());
     await page.reload();

@@ -8,7 +8,9 @@ import { enregistrerFiche, lireTable } from '../donnees/fiches';
 import { lireJournal } from '../donnees/journal';
 import { baseNeuve } from '../donnees/test-outils';
 import { ContexteCoquille, coquilleFactice } from '../ecrans/contexteCoquille';
+import { fermerApercu } from '../documents/visionneuse';
 import { oublierCopies } from './cacheTables';
+import { oublierContextesListe } from './liste';
 import { EcranModule } from './EcranModule';
 
 const clients = moduleParId('module2');
@@ -22,6 +24,7 @@ beforeAll(() => {
 beforeEach(async () => {
   await baseNeuve();
   oublierCopies();
+  oublierContextesListe();
   recomptages = 0;
   localStorage.clear();
 });
@@ -87,6 +90,22 @@ describe('module screen', () => {
     const dialogue = await screen.findByRole('dialog', { name: 'Modifications non enregistrées' });
     await act(async () => { fireEvent.click(within(dialogue).getByRole('button', { name: 'Enregistrer' })); });
     await waitFor(async () => expect((await lireTable(clients.table)).map((f) => f.nom_complet)).toEqual(['Binta Sow']));
+  });
+
+  it('the selection document lists the selected rows shown and counts every selected record', async () => {
+    await enregistrerFiche(clients.table, { nom_complet: 'Awa Diop' }, 'p');
+    await enregistrerFiche(clients.table, { nom_complet: 'Binta Sow' }, 'p');
+    ecran();
+    await lectureFinie();
+    fireEvent.click(screen.getByRole('checkbox', { name: 'Tout sélectionner' }));
+    // A search hides one selected record; the selection keeps it.
+    fireEvent.change(screen.getByRole('searchbox'), { target: { value: 'binta' } });
+    await waitFor(() => expect(screen.queryByText('Awa Diop')).toBeNull());
+    fireEvent.click(screen.getByRole('button', { name: 'PDF / Imprimer la sélection (2)' }));
+    const visionneuse = await screen.findByRole('dialog', { name: 'Visualiseur PDF A4 : Clients et répertoire — Sélection (2)' });
+    await waitFor(() => expect(within(visionneuse).getAllByText('Binta Sow').length).toBeGreaterThan(0));
+    expect(within(visionneuse).queryByText('Awa Diop')).toBeNull();
+    fermerApercu();
   });
 
   it('a sheet opened from the held copy shows, and edits, the record as another tab left it', async () => {

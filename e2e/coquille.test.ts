@@ -229,8 +229,8 @@ describe('rôles', () => {
     await configurer(page);
     await creerCompte(page, { identifiant: 'lecteur1', nom: 'Léa Lecture', role: 'lecteur', pin: '111111' });
     await creerCompte(page, { identifiant: 'ancien', nom: 'Ancien Vendeur', role: 'operateur', pin: '222222', actif: false });
+    // Accounts written since start-up (as by another tab) count from the lock on, no reload needed.
     await page.getByRole('button', { name: 'Verrouiller la session' }).click();
-    await page.reload();
 
     // Two active accounts: a list, owner first; the revoked one is not offered.
     const liste = page.getByLabel('Compte *');

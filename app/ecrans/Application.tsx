@@ -276,6 +276,9 @@ export function Application() {
     setRaison(motif);
     setVerrouille(true);
     fermerTiroirs();
+    // The lock screen checks PINs against the accounts as stored now: one added or
+    // revoked since start-up (another tab, the team screen) counts from this lock on.
+    lireTout<Compte>('comptes').then(setComptes, () => { /* the accounts already held stay */ });
   }, [fermerTiroirs, fermerSurcouches]);
 
   const verrouiller = useCallback(() => {

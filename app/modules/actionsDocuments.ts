@@ -3,22 +3,13 @@
 import type { Module, Valeurs } from '../donnees/types';
 import type { Structure } from '../ecrans/identite';
 import {
-  imprimerDocumentModule, ouvrirDocumentModule, type DemandeDocumentModule, type GenreDocumentModule,
+  imprimerDocumentModule, ouvrirDocumentModule, type DemandeDocumentModule,
 } from '../documents/actionsModule';
 import { ouvrirWhatsApp } from '../documents/operations';
 import { fermerApercu } from '../documents/visionneuse';
 
-export interface DemandeDocument {
-  module: Module;
-  genre: GenreDocumentModule;
-  fiches: readonly Valeurs[];
-  devise: string;
-  structure: Structure;
-  /** Selection documents: how many records are selected, shown or not (the title's count). */
-  nombreSelectionnes?: number;
-  /** Share action of single-record documents: the WhatsApp summary. */
-  partager?: () => Promise<string>;
-}
+/** A document as the module screens ask for it; the viewer's shell hooks are added on opening. */
+export type DemandeDocument = Omit<DemandeDocumentModule, 'coquille' | 'surFermeture'>;
 
 export const demandeListe = (module: Module, fiches: readonly Valeurs[], devise: string, structure: Structure): DemandeDocument =>
   ({ module, genre: 'liste', fiches, devise, structure });

@@ -2,7 +2,7 @@
 import { useEffect, useRef, useState, type FormEvent } from 'react';
 import produit from '../../produit.json';
 import { Bouton } from '../commun/ui/Bouton';
-import { PAYS, libellePays, lireIdentite, type Structure } from '../ecrans/identite';
+import { PAYS, libellePays, lireIdentite, type Structure } from '../donnees/identite';
 import type { Compte } from './compte';
 import {
   AssistantDejaFait, creerProprietaire, ecrireBrouillon, effacerBrouillon, lireBrouillon, validerAssistant,

@@ -3,7 +3,7 @@ import { useLayoutEffect, useRef, useState, type FormEvent } from 'react';
 import produit from '../../produit.json';
 import { Bouton } from '../commun/ui/Bouton';
 import { TitreAjuste } from '../commun/ui/TitreAjuste';
-import { appliquerTheme, lireTheme } from '../ecrans/apparence';
+import { appliquerTheme, lireTheme } from '../donnees/apparence';
 import type { Compte } from './compte';
 import { hacherSecret } from './identifiants';
 import { RAISON_PAR_DEFAUT, comptesProposes, identifiantInitial, nettoyerPin, statutPin, verifierDeverrouillage } from './session';

@@ -3,7 +3,7 @@ import 'fake-indexeddb/auto';
 import { beforeEach, describe, expect, it } from 'vitest';
 import { lireTout } from '../donnees/base';
 import { lireJournal } from '../donnees/journal';
-import { lireIdentite } from '../ecrans/identite';
+import { lireIdentite } from '../donnees/identite';
 import {
   CLE_BROUILLON, VALEURS_INITIALES, AssistantDejaFait, construireIdentite, creerProprietaire, ecrireBrouillon, lireBrouillon,
   validerAssistant,

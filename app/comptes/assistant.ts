@@ -5,7 +5,7 @@ import { lireLocalJson, ecrireLocalJson, retirerLocal } from '../commun/stockage
 import { maintenantIso } from '../commun/temps';
 import { requete, transaction } from '../donnees/base';
 import { ajouterJournalDans } from '../donnees/journal';
-import { fusionnerIdentite, paysParCode, type Structure } from '../ecrans/identite';
+import { fusionnerIdentite, paysParCode, type Structure } from '../donnees/identite';
 import type { Compte } from './compte';
 import { hacherSecret, hexAleatoire } from './identifiants';
 

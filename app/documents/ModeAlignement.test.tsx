@@ -2,7 +2,7 @@
 import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { moduleParId } from '../donnees/catalogue';
-import { STRUCTURE_DEFAUT } from '../ecrans/identite';
+import { STRUCTURE_DEFAUT } from '../donnees/identite';
 import { LIGNE_ENTETE, lirePreferencesAlignement } from './alignement';
 import { BarreAlignement, BoutonAlignement, useModeAlignement, type CibleAlignement, type ModeAlignement } from './ModeAlignement';
 import { construireDocument } from './modele';

@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import { describe, expect, it } from 'vitest';
 import { moduleParId } from '../donnees/catalogue';
-import { STRUCTURE_DEFAUT } from '../ecrans/identite';
+import { STRUCTURE_DEFAUT } from '../donnees/identite';
 import { documentModule } from './actionsModule';
 
 const clients = moduleParId('module2');

@@ -1,7 +1,7 @@
 // Document actions of the module screens: the list, a selection, one record and the
 // blank paper form, in the viewer or printed at once.
 import type { Module, Valeurs } from '../donnees/types';
-import type { Structure } from '../ecrans/identite';
+import type { Structure } from '../donnees/identite';
 import { actionImprimer } from './actions';
 import { lirePreferencesAlignement } from './alignement';
 import {

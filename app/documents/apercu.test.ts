@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { STRUCTURE_DEFAUT } from '../ecrans/identite';
+import { STRUCTURE_DEFAUT } from '../donnees/identite';
 import { echelleAjustee, pagesApercu, pasZoom, pourcentage } from './apercu';
 import type { DocumentA4 } from './modele';
 

@@ -2,7 +2,7 @@
 import produit from '../../produit.json';
 import { dateDuJour } from '../commun/temps';
 import type { EntreeJournal, ResultatVerification } from '../donnees/journal';
-import type { Structure } from '../ecrans/identite';
+import type { Structure } from '../donnees/identite';
 import { structureDocument, type DocumentA4 } from './modele';
 import type { Orientation } from './orientation';
 

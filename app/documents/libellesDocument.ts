@@ -1,5 +1,5 @@
 // Column and box labels of documents, taken from the form labels of the module screens.
-import { libellesFormulaire } from '../modules/libelles';
+import { libellesFormulaire } from '../donnees/libelles';
 import type { Champ } from '../donnees/types';
 
 export interface LibellesChamp {

@@ -2,7 +2,7 @@
 import { beforeEach, describe, expect, it } from 'vitest';
 import { MODULES, evaluerCalcules, moduleParId } from '../donnees/catalogue';
 import { fusionnerCellule, fusionnerColonne, lirePreferencesAlignement } from './alignement';
-import { STRUCTURE_DEFAUT } from '../ecrans/identite';
+import { STRUCTURE_DEFAUT } from '../donnees/identite';
 import { documentHtml, echapperHtml, imageSure } from './html';
 import {
   colonnesDocument, construireDocument, estDocumentDeReglement, ficheVierge, titreFiche, titreListe,

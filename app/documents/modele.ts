@@ -2,8 +2,8 @@
 // the preview are drawn, built from a module descriptor and its records.
 import { dateDuJour } from '../commun/temps';
 import type { Champ, Module, Valeurs } from '../donnees/types';
-import type { Structure } from '../ecrans/identite';
-import { estChampMontant, formaterMontant, formaterValeur, lireNombreTexte } from '../modules/format';
+import type { Structure } from '../donnees/identite';
+import { estChampMontant, formaterMontant, formaterValeur, lireNombreTexte } from '../donnees/format';
 import {
   LIGNE_ENTETE, alignementCellule, alignementColonne, type AlignH, type AlignementEffectif, type Densite, type PreferencesAlignement,
 } from './alignement';

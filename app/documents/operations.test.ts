@@ -1,26 +1,33 @@
 // @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { STRUCTURE_DEFAUT } from '../ecrans/identite';
+import { STRUCTURE_DEFAUT } from '../donnees/identite';
 import { actionExporterPdf, actionImprimer } from './actions';
 import { ficheVierge } from './modele';
 import { moduleParId } from '../donnees/catalogue';
 import {
-  base64VersOctets, definirRecherchePont, dossierApplication, enregistrerFichier, imprimerPage, lienWhatsApp,
-  ouvrirWhatsApp, partagerFichier, type PontCommandes,
+  base64VersOctets, dossierApplication, enregistrerFichier, imprimerPage, lienWhatsApp,
+  ouvrirWhatsApp, partagerFichier,
 } from './operations';
+import type { Pont } from '../natif/pont';
 
 const appels: { commande: string; args: Record<string, unknown> }[] = [];
-const pont = (reponse: (commande: string) => unknown): PontCommandes => ({
+const pont = (reponse: (commande: string) => unknown): Pont => ({
   async invoquer(commande, args) {
-    appels.push({ commande, args });
+    appels.push({ commande, args: args ?? {} });
     const r = reponse(commande);
     if (r instanceof Error) throw r;
     return r;
   },
 });
 
+// The operations find the bridge the desktop window injects, as in the real page.
+const globale = globalThis as { __VESTRA_PONT__?: Pont };
+function definirPont(p: Pont): void {
+  globale.__VESTRA_PONT__ = p;
+}
+
 beforeEach(() => { appels.length = 0; });
-afterEach(() => { definirRecherchePont(() => null); vi.restoreAllMocks(); vi.useRealTimers(); });
+afterEach(() => { delete globale.__VESTRA_PONT__; vi.restoreAllMocks(); vi.useRealTimers(); });
 
 describe('file save', () => {
   it.each([
@@ -32,7 +39,7 @@ describe('file save', () => {
   });
 
   it('hands the file to the host and reports the saved path', async () => {
-    definirRecherchePont(() => pont(() => '/home/u/Documents/VESTRA Orvalis/a.pdf'));
+    definirPont(pont(() => '/home/u/Documents/VESTRA Orvalis/a.pdf'));
     const r = await enregistrerFichier('a.pdf', 'application/pdf', 'JVBERi0=', true);
     expect(appels).toEqual([{ commande: 'enregistrer_fichier_local',
       args: { dossierApp: 'VESTRA Orvalis', nomFichier: 'a.pdf', contenuBase64: 'JVBERi0=', ouvrirApres: true } }]);
@@ -41,7 +48,7 @@ describe('file save', () => {
   });
 
   it('reports the host\'s error text', async () => {
-    definirRecherchePont(() => pont(() => new Error('Écriture fichier impossible : disque plein')));
+    definirPont(pont(() => new Error('Écriture fichier impossible : disque plein')));
     expect(await enregistrerFichier('a.pdf', 'application/pdf', 'AA==')).toEqual({
       ok: false, message: 'Échec d\'enregistrement Windows : Écriture fichier impossible : disque plein' });
   });
@@ -72,11 +79,11 @@ describe('file save', () => {
   });
 
   it('shares by saving, and says where the file is', async () => {
-    definirRecherchePont(() => pont(() => 'C:\\Users\\a\\Documents\\VESTRA Orvalis\\l.pdf'));
+    definirPont(pont(() => 'C:\\Users\\a\\Documents\\VESTRA Orvalis\\l.pdf'));
     expect((await partagerFichier('l.pdf', 'application/pdf', 'AA==', 'Liste')).message)
       .toBe('Fichier prêt à partager : C:\\Users\\a\\Documents\\VESTRA Orvalis\\l.pdf');
     expect(appels[0].args.ouvrirApres).toBe(false);
-    definirRecherchePont(() => pont(() => new Error('refus')));
+    definirPont(pont(() => new Error('refus')));
     expect((await partagerFichier('l.pdf', 'application/pdf', 'AA==')).message).toBe('Échec d\'enregistrement Windows : refus');
   });
 });
@@ -84,14 +91,14 @@ describe('file save', () => {
 describe('PDF export messages', () => {
   const doc = ficheVierge(moduleParId('module1'), STRUCTURE_DEFAUT, 'landscape');
   it('adds the orientation label to the save message, or says what failed', async () => {
-    definirRecherchePont(() => pont(() => '/d/f.pdf'));
+    definirPont(pont(() => '/d/f.pdf'));
     expect(await actionExporterPdf(doc, 'f')).toBe('Fichier enregistré dans : /d/f.pdf (Paysage (A4 horizontal))');
     expect(appels[0].args.nomFichier).toBe('f.pdf');
-    definirRecherchePont(() => pont(() => new Error('disque plein')));
+    definirPont(pont(() => new Error('disque plein')));
     expect(await actionExporterPdf(doc, 'f.pdf')).toBe('Échec d\'enregistrement Windows : disque plein (Paysage (A4 horizontal))');
   });
   it('reports a writer failure as an export error and saves nothing', async () => {
-    definirRecherchePont(() => pont(() => '/d/f.pdf'));
+    definirPont(pont(() => '/d/f.pdf'));
     const casse = ficheVierge(moduleParId('module1'), { ...STRUCTURE_DEFAUT, afficherLogo: true, logoDataUrl: 'data:image/png;base64,AAAA' }, 'portrait');
     expect(await actionExporterPdf(casse, 'f.pdf')).toMatch(/^Erreur export PDF : ./);
     expect(appels).toEqual([]);
@@ -144,12 +151,12 @@ describe('WhatsApp link', () => {
 
   it('opens through the host, or in a new window without opener when the host refuses', async () => {
     const ouvrir = vi.spyOn(window, 'open').mockImplementation(() => null);
-    definirRecherchePont(() => pont(() => undefined));
+    definirPont(pont(() => undefined));
     const r = await ouvrirWhatsApp('Salut', '+242 01');
     expect(appels).toEqual([{ commande: 'ouvrir_url_externe', args: { url: 'https://wa.me/24201?text=Salut' } }]);
     expect(ouvrir).not.toHaveBeenCalled();
     expect(r).toEqual({ ok: true, message: 'WhatsApp s\'est ouvert avec votre message : appuyez sur Envoyer dans WhatsApp.' });
-    definirRecherchePont(() => pont(() => new Error('refus')));
+    definirPont(pont(() => new Error('refus')));
     expect((await ouvrirWhatsApp('Salut')).ok).toBe(true);
     expect(ouvrir).toHaveBeenCalledWith('https://wa.me/242060000000?text=Salut', '_blank', 'noopener,noreferrer');
   });

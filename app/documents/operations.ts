@@ -1,6 +1,7 @@
 // Page side of saving files, printing, sharing and opening WhatsApp: through the
 // desktop host's command bridge when there is one, with the browser's own means otherwise.
 import produit from '../../produit.json';
+import { trouverPont } from '../natif/pont';
 
 export interface ResultatFichier {
   ok: boolean;
@@ -11,18 +12,6 @@ export interface ResultatFichier {
 export interface ResultatOperation {
   ok: boolean;
   message: string;
-}
-
-/** The command bridge as these operations need it. */
-export interface PontCommandes {
-  invoquer(commande: string, args: Record<string, unknown>): Promise<unknown>;
-}
-
-let trouverPont: () => PontCommandes | null = () => null;
-
-/** Tells the operations how to find the host's bridge (looked up again on every call). */
-export function definirRecherchePont(recherche: () => PontCommandes | null): void {
-  trouverPont = recherche;
 }
 
 const texteErreur = (e: unknown) => (e instanceof Error ? e.message : String(e));

@@ -5,7 +5,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { describe, expect, it } from 'vitest';
 import { CLIENTS_EXEMPLE, evaluerCalcules, moduleParId } from '../donnees/catalogue';
-import { STRUCTURE_DEFAUT } from '../ecrans/identite';
+import { STRUCTURE_DEFAUT } from '../donnees/identite';
 import { construireDocument, ficheVierge, titreFiche, titreListe, type DocumentA4 } from './modele';
 import { genererPdf } from './pdf';
 import { rangeesBoites, tailleTexteTableau, definitionPdf } from './pdfDefinition';

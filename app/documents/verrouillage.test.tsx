@@ -3,7 +3,7 @@
 import { act, cleanup, fireEvent, screen } from '@testing-library/react';
 import { afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { moduleParId } from '../donnees/catalogue';
-import { STRUCTURE_DEFAUT } from '../ecrans/identite';
+import { STRUCTURE_DEFAUT } from '../donnees/identite';
 import { construireDocument } from './modele';
 import { ouvrirRapportSynthese } from './rapportSynthese';
 import { EVENEMENT_VERROUILLAGE, fermerApercu, ouvrirApercu } from './visionneuse';

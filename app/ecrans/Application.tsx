@@ -12,11 +12,11 @@ import {
   RAISON_INACTIVITE, RAISON_MANUELLE, delaiEcoule, sessionAuDemarrage,
 } from '../comptes/session';
 import { EcranVerrouillage } from '../comptes/EcranVerrouillage';
-import { appliquerAffichage, appliquerTheme, definirModeTelephone, lireAffichage, lireTheme, type Theme } from './apparence';
+import { appliquerAffichage, appliquerTheme, definirModeTelephone, lireAffichage, lireTheme, type Theme } from '../donnees/apparence';
 import { compterModules } from './comptages';
-import { ContexteCoquille, type Coquille, type Disposition } from './contexteCoquille';
+import { ContexteCoquille, type Coquille, type Disposition } from '../coquille/contexte';
 import { clavierOuvert, dispositionCourante, ouvreClavier } from './disposition';
-import { identiteCourante, lireIdentite, paysParCode, type Structure } from './identite';
+import { identiteCourante, lireIdentite, paysParCode, type Structure } from '../donnees/identite';
 import {
   appliquerNavigation, continuerSaisie, demanderNavigation, etatInitial, quitterSansEnregistrer, traiterRetour,
   type Ecran, type EtatNavigation, type Navigation, type Surcouche,

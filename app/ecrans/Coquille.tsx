@@ -7,7 +7,7 @@ import { Dialogue } from '../commun/ui/Dialogue';
 import { Icone } from '../commun/ui/Icone';
 import { TitreAjuste } from '../commun/ui/TitreAjuste';
 import { MODULES, moduleParId } from '../donnees/catalogue';
-import { useCoquille } from './contexteCoquille';
+import { useCoquille } from '../coquille/contexte';
 import { ECRANS, accesAutorise, type Ecran, type EtatNavigation } from './navigation';
 import { EcranAccueil } from './EcranAccueil';
 import { EcranAVenir } from './EcranAVenir';

@@ -1,7 +1,7 @@
 // Screens that are not part of this version yet: said plainly, inside the real frame.
 import { Bouton } from '../commun/ui/Bouton';
 import { Icone } from '../commun/ui/Icone';
-import { useCoquille } from './contexteCoquille';
+import { useCoquille } from '../coquille/contexte';
 import { ECRANS, type Ecran } from './navigation';
 
 const ICONES: Partial<Record<Ecran, string>> = {

@@ -1,7 +1,8 @@
 // @vitest-environment jsdom
 import { cleanup, fireEvent, render, screen, within } from '@testing-library/react';
 import { afterEach, describe, expect, it } from 'vitest';
-import { ContexteCoquille, coquilleFactice } from './contexteCoquille';
+import { ContexteCoquille } from '../coquille/contexte';
+import { coquilleFactice } from '../coquille/test-outils';
 import { EcranAccueil } from './EcranAccueil';
 
 afterEach(cleanup);

@@ -7,8 +7,8 @@ import { Icone } from '../commun/ui/Icone';
 import { MODULES } from '../donnees/catalogue';
 import { genererExemples } from '../donnees/fiches';
 import { libelleRole } from '../comptes/roles';
-import { useCoquille } from './contexteCoquille';
-import { paysParCode } from './identite';
+import { useCoquille } from '../coquille/contexte';
+import { paysParCode } from '../donnees/identite';
 import { ouvrirRapportSynthese, rapportDisponible } from './raccordements';
 import { fermerCarteMaj } from './versions';
 

@@ -8,7 +8,7 @@ import {
 } from '../documents/journalDocument';
 import { ouvrirApercu } from '../documents/visionneuse';
 import '../documents/documents.css';
-import { useCoquille } from './contexteCoquille';
+import { useCoquille } from '../coquille/contexte';
 
 // The last check's verdict stays on screen until the next check, across visits.
 let derniereVerification = '';

@@ -1,6 +1,6 @@
 // Per-module record counts shown by the menus and the dashboard.
 import { MODULES } from '../donnees/catalogue';
-import { lireTablesEtRetenir } from '../modules/cacheTables';
+import { lireTablesEtRetenir } from '../donnees/cacheTables';
 import type { Fiche } from '../donnees/types';
 
 /** Training records are not counted; samples are. */

@@ -1,5 +1,5 @@
 // Layout class from the window size, and the on-screen keyboard rule of small screens.
-import type { Disposition } from './contexteCoquille';
+import type { Disposition } from '../coquille/contexte';
 
 export function calculerDisposition(largeur: number, hauteur: number, pointeurGrossier: boolean): Disposition {
   if (largeur <= 639 || (pointeurGrossier && hauteur <= 500 && largeur <= 920)) return 'telephone';

@@ -1,9 +1,9 @@
 // Screen choice, history and back rules of the shell, kept free of React so they can
 // be reasoned about (and tested) as plain state transitions.
 import type { Capacites } from '../comptes/roles';
+import type { Ecran, Surcouche } from '../coquille/contexte';
 
-export type Ecran =
-  | 'accueil' | 'module' | 'parametres' | 'mises_a_jour' | 'equipe' | 'journal' | 'formation' | 'aide' | 'apropos';
+export type { Ecran, Surcouche } from '../coquille/contexte';
 
 export interface DescriptionEcran {
   titreDefaut: string;
@@ -147,9 +147,6 @@ export function depilerHistorique(etat: EtatNavigation): EtatNavigation {
     formulaireModifie: false, sousVue: 'liste', entree: etat.entree + 1,
   };
 }
-
-/** Overlays that a back request closes before leaving the screen, in the order they are handled. */
-export type Surcouche = 'apercu' | 'visionneuse' | 'calendrier' | 'sauvegarde' | 'conflits';
 
 export interface ContexteRetour {
   /** Closing function of each overlay currently open (absent = closed). */

@@ -1,7 +1,7 @@
 // Seams towards pieces built elsewhere in the page. Each one is found at build time
 // when its file exists, so the shell builds and runs before those pieces arrive.
 import { hotePresent, invoquer } from '../natif/pont';
-import type { Coquille } from './contexteCoquille';
+import type { Coquille } from '../coquille/contexte';
 
 type Chargeur<T> = () => Promise<T>;
 

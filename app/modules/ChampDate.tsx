@@ -1,9 +1,9 @@
 // Date field: DD/MM/YYYY text with a typing mask, checks while typing and a calendar
 // popover (month and year lists, ten-year jumps, Monday-first grid).
 import { useEffect, useRef, useState, type CSSProperties } from 'react';
-import { useCoquilleOptionnelle } from './coquille';
-import { dateDuJour, isoVersDateFr, masquerDate, segmentDate, validerDate, validerDatePartielle, MSG_DATE_OBLIGATOIRE, joursDansMois } from './format';
-import type { ColonneTelephone, Profil } from './libelles';
+import { useCoquilleOptionnelle } from '../coquille/contexte';
+import { dateDuJour, isoVersDateFr, masquerDate, segmentDate, validerDate, validerDatePartielle, MSG_DATE_OBLIGATOIRE, joursDansMois } from '../donnees/format';
+import type { ColonneTelephone, Profil } from './agencement';
 
 export const MOIS = ['Janvier', 'Février', 'Mars', 'Avril', 'Mai', 'Juin', 'Juillet', 'Août', 'Septembre', 'Octobre',
   'Novembre', 'Décembre'];

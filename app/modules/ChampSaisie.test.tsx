@@ -5,7 +5,7 @@ import { useState } from 'react';
 import type { Champ } from '../donnees/types';
 import { ChampDate, grilleMois } from './ChampDate';
 import { ChampSaisie } from './ChampSaisie';
-import { presentationChamp } from './libelles';
+import { presentationChamp } from '../donnees/libelles';
 import { plageVisible } from './TableVirtuelle';
 
 afterEach(cleanup);

@@ -3,8 +3,9 @@
 import { useState, type CSSProperties } from 'react';
 import type { Champ } from '../donnees/types';
 import { ChampDate } from './ChampDate';
-import { afficherSaisieNumerique, estChampTelephone, formaterValeur, lireSaisieNumerique } from './format';
-import type { AgencementChamp, ColonneTelephone, PresentationChamp } from './libelles';
+import { afficherSaisieNumerique, estChampTelephone, formaterValeur, lireSaisieNumerique } from '../donnees/format';
+import type { PresentationChamp } from '../donnees/libelles';
+import type { AgencementChamp, ColonneTelephone } from './agencement';
 
 interface Props {
   champ: Champ;

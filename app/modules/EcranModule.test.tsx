@@ -7,9 +7,10 @@ import { moduleParId } from '../donnees/catalogue';
 import { enregistrerFiche, lireTable } from '../donnees/fiches';
 import { lireJournal } from '../donnees/journal';
 import { baseNeuve } from '../donnees/test-outils';
-import { ContexteCoquille, coquilleFactice } from '../ecrans/contexteCoquille';
+import { ContexteCoquille } from '../coquille/contexte';
+import { coquilleFactice } from '../coquille/test-outils';
 import { fermerApercu } from '../documents/visionneuse';
-import { oublierCopies } from './cacheTables';
+import { oublierCopies } from '../donnees/cacheTables';
 import { oublierContextesListe } from './liste';
 import { EcranModule } from './EcranModule';
 

@@ -3,14 +3,14 @@
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
 import type { Fiche, Module, Valeurs } from '../donnees/types';
 import { nouvelUuid } from '../commun/aleatoire';
-import { useCoquille } from '../ecrans/contexteCoquille';
+import { useCoquille } from '../coquille/contexte';
 import { Bouton } from '../commun/ui/Bouton';
 import { Dialogue } from '../commun/ui/Dialogue';
 import {
   demandeFiche, demandeListe, demandeSelection, demandeVierge, envoyerWhatsApp, fermerDocument, imprimerDemande, ouvrirApercu,
   type DemandeDocument,
 } from './actionsDocuments';
-import { copieEnregistree, copieSupprimee, copieTable, prechargerTables, relireTable, vueMemorisee } from './cacheTables';
+import { copieEnregistree, copieSupprimee, copieTable, prechargerTables, relireTable, vueMemorisee } from '../donnees/cacheTables';
 import { TABLES_MODULES, evaluerCalcules } from '../donnees/catalogue';
 import { enregistrer, supprimer, type ContexteEcriture } from './canal';
 import { FicheModule } from './FicheModule';

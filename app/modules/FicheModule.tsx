@@ -3,9 +3,9 @@
 import { useMemo } from 'react';
 import type { Fiche, Module } from '../donnees/types';
 import { Bouton } from '../commun/ui/Bouton';
-import { formaterValeur } from './format';
+import { formaterValeur } from '../donnees/format';
 import { lignesFiche, titreFiche } from './formulaire';
-import { libellesFormulaire } from './libelles';
+import { libellesFormulaire } from '../donnees/libelles';
 import { Badge } from './ListeModule';
 import { ChoixOrientation } from './ChoixOrientation';
 

@@ -5,7 +5,8 @@ import type { Module, Valeurs } from '../donnees/types';
 import { Bouton } from '../commun/ui/Bouton';
 import { ChampSaisie } from './ChampSaisie';
 import { champAffiche } from './formulaire';
-import { agencementLignes, colonnesTelephone, libellesFormulaire } from './libelles';
+import { libellesFormulaire } from '../donnees/libelles';
+import { agencementLignes, colonnesTelephone } from './agencement';
 
 interface Props {
   module: Module;

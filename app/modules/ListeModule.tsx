@@ -3,7 +3,7 @@
 import { useMemo, useRef, type ReactNode } from 'react';
 import type { Fiche, Module } from '../donnees/types';
 import { Bouton } from '../commun/ui/Bouton';
-import { formaterMontant, formaterValeur, estChampMontant } from './format';
+import { formaterMontant, formaterValeur, estChampMontant } from '../donnees/format';
 import {
   basculerTri, colonnesListeTelephone, couleurStatut, estExemple, indicateursAffiches, libelleEnregistrement,
   statutCourt, texteCompte, totauxTelephone, type ContexteListe,

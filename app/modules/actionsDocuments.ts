@@ -1,7 +1,7 @@
 // Document actions of the module screens (viewer, print at once, WhatsApp), kept in
 // one place so the screens never reach into the document layer directly.
 import type { Module, Valeurs } from '../donnees/types';
-import type { Structure } from '../ecrans/identite';
+import type { Structure } from '../donnees/identite';
 import {
   imprimerDocumentModule, ouvrirDocumentModule, type DemandeDocumentModule,
 } from '../documents/actionsModule';

@@ -6,7 +6,7 @@ import { lireJournal } from '../donnees/journal';
 import { definirEnvoyerModification, enregistrer, supprimer, type ContexteEcriture } from './canal';
 import {
   copieEnregistree, copieSupprimee, copieTable, lireTableParLots, lireTablesEtRetenir, oublierCopies, relireTable, signature,
-} from './cacheTables';
+} from '../donnees/cacheTables';
 import type { RequeteEcriture } from './formulaire';
 
 const principal: ContexteEcriture = { table: 'ventes_factures', utilisateur: 'proprietaire', formation: false, secondaire: false };

@@ -6,8 +6,8 @@ import { ecrireLocalJson, lireLocalJson, retirerLocal } from '../commun/stockage
 import { maintenantIso } from '../commun/temps';
 import { evaluerCalcules } from '../donnees/catalogue';
 import type { Champ, Fiche, Module, Valeurs } from '../donnees/types';
-import { DEVISE_DEFAUT, dateDuJour, estChampMontant, formaterMontant, formaterValeur, validerDate } from './format';
-import { libelleResume } from './libelles';
+import { DEVISE_DEFAUT, dateDuJour, estChampMontant, formaterMontant, formaterValeur, validerDate } from '../donnees/format';
+import { libelleResume } from '../donnees/libelles';
 
 // ------------------------------------------------------------- choice lists
 

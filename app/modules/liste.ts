@@ -2,7 +2,7 @@
 // short headings and status texts. No React here: the screen only calls these.
 import { evaluerIndicateurs } from '../donnees/catalogue';
 import type { Champ, Fiche, Module, Valeurs } from '../donnees/types';
-import { DEVISE_DEFAUT, dateFrVersTri, estChampMontant, formaterMontant, lireNombreTexte } from './format';
+import { DEVISE_DEFAUT, dateFrVersTri, estChampMontant, formaterMontant, lireNombreTexte } from '../donnees/format';
 
 export type SensTri = 'asc' | 'desc';
 

@@ -5,7 +5,6 @@
 //    "#pont=" fragment once, then lives in session storage only);
 // 3. none: callers use the browser's own means (download, new window, default state).
 import { ecrireSession, lireSession } from '../commun/stockage';
-import { definirRecherchePont } from '../documents/operations';
 
 export interface Pont {
   invoquer(commande: string, args?: Record<string, unknown>): Promise<unknown>;
@@ -131,7 +130,3 @@ export async function invoquer(commande: string, args: Record<string, unknown> =
   if (!pont) throw new Error(`Commande native « ${commande} » indisponible : aucun hôte natif`);
   return pont.invoquer(commande, args);
 }
-
-// The document operations (file save, WhatsApp link) find the bridge through here.
-definirRecherchePont(trouverPont);
-capturerSecretPont();

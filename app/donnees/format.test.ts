@@ -3,7 +3,7 @@ import {
   afficherSaisieNumerique, dateDuJour, estChampKilometrage, estChampMontant, estChampPourcentage, formaterMontant,
   formaterValeur, isoVersDateFr, lireSaisieNumerique, masquerDate, segmentDate, validerDate, validerDatePartielle,
 } from './format';
-import { MODULES } from '../donnees/catalogue';
+import { MODULES } from './catalogue';
 
 const FORMAT = 'Format attendu : JJ/MM/AAAA (ex. 20/11/2026).';
 const MOIS = 'Le mois doit être compris entre 01 et 12.';

@@ -1,8 +1,8 @@
 import { describe, expect, it } from 'vitest';
-import { MODULES, moduleParId } from '../donnees/catalogue';
+import { MODULES, moduleParId } from './catalogue';
 import {
-  EXEMPLE_TELEPHONE, agencementLignes, colonnesTelephone, largeurEstimee, libelleResume, libellesFormulaire,
-  pourcentagesLigne, presentationChamp, raccourcirLibelle, type ChampLibelle,
+  EXEMPLE_TELEPHONE, largeurEstimee, libelleResume, libellesFormulaire, presentationChamp, raccourcirLibelle,
+  type ChampLibelle,
 } from './libelles';
 
 // field, module, label shown, placeholder ('' where the control shows none), hint
@@ -164,81 +164,5 @@ describe('raccourcirLibelle and largeurEstimee', () => {
     ['N° vente', 4.08],
   ])('%j → %f', (texte, attendu) => {
     expect(largeurEstimee(texte)).toBe(attendu);
-  });
-});
-
-describe('agencementLignes', () => {
-  const rangs = (moduleId: string) => {
-    const m = moduleParId(moduleId);
-    const a = agencementLignes(m.champs);
-    const lignes: string[][] = [];
-    for (const c of m.champs) {
-      const x = a[c.cle];
-      (lignes[x.ligneIndex] ??= []).push(`${c.cle} ${x.pourcentage}`);
-    }
-    return lignes.map((l) => l.join(', ')).join(' | ');
-  };
-  it.each([
-    ['module1', 'numero 25, date_vente 25, client_nom 50 | designation 45, quantite 11, prix_unitaire 22, montant_total 22 | montant_verse 25, reste_a_payer 25, mode_reglement 25, statut 25 | observations 100'],
-    ['module2', 'code_client 20, nom_complet 40, telephone 20, ville 20 | segment 50, statut 50 | notes_client 100'],
-    ['module3', 'reference_article 20, designation 40, categorie 30, quantite_stock 10 | seuil_alerte 20, prix_unitaire 40, valeur_stock 40 | statut 40, emplacement 60'],
-    ['module4', 'reference_mvt 25, date_mvt 25, type_mouvement 25, mode_paiement 25 | motif 50, montant_mvt 25, statut 25 | observations 100'],
-    ['module5', 'reference_dep 29, date_depense 28, categorie 43 | beneficiaire 50, montant_depense 25, statut 25 | observations 100'],
-  ])('%s', (moduleId, attendu) => {
-    expect(rangs(moduleId)).toBe(attendu);
-  });
-  it.each([
-    [[10], [100]],
-    [[40, 10], [80, 20]],
-    [[20, 20, 30], [29, 28, 43]],
-    [[40, 10, 20, 20], [45, 11, 22, 22]],
-    [[20, 40, 20, 20], [20, 40, 20, 20]],
-    [[40, 40, 30], [37, 36, 27]],
-  ])('row weights %j give %j', (poids, attendu) => {
-    const r = pourcentagesLigne(poids);
-    expect(r).toEqual(attendu);
-    expect(r.reduce((a, b) => a + b, 0)).toBe(100);
-  });
-  it('a lone small field joins the previous row when it fits', () => {
-    const a = agencementLignes([
-      { cle: 'nom_complet', libelle: 'Nom', type: 'texte' },
-      { cle: 'designation', libelle: 'Désignation', type: 'texte' },
-      { cle: 'quantite', libelle: 'Quantité', type: 'entier' },
-    ]);
-    expect([a.nom_complet.ligneIndex, a.designation.ligneIndex, a.quantite.ligneIndex]).toEqual([0, 0, 0]);
-    expect(a.quantite.pourcentage).toBe(11);
-  });
-  it('a full-width field always takes a row alone', () => {
-    const a = agencementLignes([
-      { cle: 'numero', libelle: 'N', type: 'texte' },
-      { cle: 'notes', libelle: 'Notes', type: 'textarea' },
-      { cle: 'quantite', libelle: 'Qté', type: 'entier' },
-    ]);
-    expect([a.numero, a.notes, a.quantite].map((x) => [x.ligneIndex, x.pourcentage])).toEqual([[0, 100], [1, 100], [2, 100]]);
-  });
-});
-
-describe('colonnesTelephone', () => {
-  const demis: Record<string, string[]> = {
-    module1: ['numero', 'date_vente', 'quantite', 'prix_unitaire', 'mode_reglement', 'statut'],
-    module2: ['telephone', 'ville', 'segment', 'statut'],
-    module3: ['categorie', 'quantite_stock', 'seuil_alerte', 'prix_unitaire'],
-    module4: ['reference_mvt', 'date_mvt', 'type_mouvement', 'mode_paiement', 'montant_mvt', 'statut'],
-    module5: ['reference_dep', 'date_depense', 'montant_depense', 'statut'],
-  };
-  it.each(Object.entries(demis))('%s', (moduleId, attendus) => {
-    const m = moduleParId(moduleId);
-    const c = colonnesTelephone(m.champs);
-    expect(m.champs.filter((x) => c[x.cle] === 'half').map((x) => x.cle)).toEqual(attendus);
-    expect(m.champs.filter((x) => c[x.cle] !== 'half').every((x) => c[x.cle] === 'full')).toBe(true);
-  });
-  it('three narrow numbers of one kind form a trio', () => {
-    const c = colonnesTelephone([
-      { cle: 'nb_a', libelle: 'A', type: 'entier' },
-      { cle: 'nb_b', libelle: 'B', type: 'entier' },
-      { cle: 'nb_c', libelle: 'C', type: 'entier' },
-      { cle: 'nb_d', libelle: 'D', type: 'entier' },
-    ]);
-    expect(c).toEqual({ nb_a: 'third', nb_b: 'third', nb_c: 'third', nb_d: 'full' });
   });
 });

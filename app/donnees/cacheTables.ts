@@ -2,10 +2,10 @@
 // the store takes seconds on a modest machine, so a module screen opens on the copy
 // it saw last and replaces it as soon as a fresh read differs. Writes made by the
 // module screens update the copy at once.
-import { ouvrirBase, requete, transaction } from '../donnees/base';
-import { moduleParTable } from '../donnees/catalogue';
-import { lireTable } from '../donnees/fiches';
-import type { Fiche, Valeurs } from '../donnees/types';
+import { ouvrirBase, requete, transaction } from './base';
+import { moduleParTable } from './catalogue';
+import { lireTable } from './fiches';
+import type { Fiche, Valeurs } from './types';
 
 const LOT = 1000;
 

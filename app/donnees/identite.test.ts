@@ -1,7 +1,7 @@
 import { beforeEach, describe, expect, it } from 'vitest';
-import { ecrireObjet } from '../donnees/base';
-import { lireJournal } from '../donnees/journal';
-import { baseNeuve } from '../donnees/test-outils';
+import { ecrireObjet } from './base';
+import { lireJournal } from './journal';
+import { baseNeuve } from './test-outils';
 import { PAYS, enregistrerIdentite, identiteCourante, libellePays, lireIdentite, paysParCode } from './identite';
 
 beforeEach(baseNeuve);

@@ -2,13 +2,17 @@
 // members are only ever added, never renamed, so every screen can rely on them.
 import { createContext, useContext, type ReactNode } from 'react';
 import type { Compte } from '../comptes/compte';
-import { capacitesRole, type Capacites, type Role } from '../comptes/roles';
-import { fusionnerIdentite, type Structure } from './identite';
-import type { Theme } from './apparence';
-import type { Ecran, Surcouche } from './navigation';
+import type { Capacites, Role } from '../comptes/roles';
+import type { Structure } from '../donnees/identite';
+import type { Theme } from '../donnees/apparence';
 
-export type { Ecran, Surcouche } from './navigation';
 export type { Capacites, Role } from '../comptes/roles';
+
+export type Ecran =
+  | 'accueil' | 'module' | 'parametres' | 'mises_a_jour' | 'equipe' | 'journal' | 'formation' | 'aide' | 'apropos';
+
+/** Overlays that a back request closes before leaving the screen, in the order they are handled. */
+export type Surcouche = 'apercu' | 'visionneuse' | 'calendrier' | 'sauvegarde' | 'conflits';
 
 /** Phone below 640 px (or a small coarse-pointer screen), tablet up to 1023 px, desktop beyond. */
 export type Disposition = 'telephone' | 'tablette' | 'bureau';
@@ -94,45 +98,7 @@ export function useCoquille(): Coquille {
   return c;
 }
 
-const rien = () => { /* no-op */ };
-
-/** A complete shell value with harmless defaults, for screens rendered on their own (tests). */
-export function coquilleFactice(surcharge: Partial<Coquille> = {}): Coquille {
-  const role = (surcharge.role ?? 'proprietaire') as Role;
-  return {
-    compte: null,
-    utilisateur: 'proprietaire',
-    role,
-    capacites: capacitesRole(role),
-    comptes: [],
-    rechargerComptes: async () => {},
-    identite: fusionnerIdentite(null),
-    definirIdentite: rien,
-    indicatifTelephone: '+242 ',
-    modeSecondaire: false,
-    modeFormation: false,
-    definirModeFormation: rien,
-    pratiquerModule: rien,
-    comptages: {},
-    recompter: async () => {},
-    donneesModifiees: rien,
-    ecran: 'accueil',
-    moduleId: 'module1',
-    ouvrirEcran: rien,
-    ouvrirModule: rien,
-    retour: rien,
-    signalerSurcouche: () => rien,
-    signalerFormulaireModifie: rien,
-    signalerSousVue: rien,
-    definirBarreContextuelle: rien,
-    disposition: 'bureau',
-    telephone: false,
-    theme: 'clair',
-    basculerTheme: rien,
-    verrouiller: rien,
-    rappelMaj: false,
-    definirRappelMaj: rien,
-    afficherSurcouche: rien,
-    ...surcharge,
-  };
+/** The shell when there is one; null when a piece is rendered on its own. */
+export function useCoquilleOptionnelle(): Coquille | null {
+  return useContext(ContexteCoquille);
 }

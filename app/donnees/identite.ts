@@ -1,6 +1,6 @@
 // Business identity (printed on every document) and the supported countries.
-import { requete, transaction, lireCle } from '../donnees/base';
-import { ajouterJournalDans } from '../donnees/journal';
+import { requete, transaction, lireCle } from './base';
+import { ajouterJournalDans } from './journal';
 
 export interface Structure {
   nomOrganisme: string;

@@ -161,3 +161,28 @@ describe('WhatsApp link', () => {
     expect(ouvrir).toHaveBeenCalledWith('https://wa.me/242060000000?text=Salut', '_blank', 'noopener,noreferrer');
   });
 });
+
+describe('opérations de documents à travers le pont', () => {
+  it('enregistrement et lien WhatsApp appellent les commandes natives', async () => {
+    const appels: Array<[string, Record<string, unknown>]> = [];
+    globale.__VESTRA_PONT__ = {
+      invoquer: async (commande: string, args: Record<string, unknown>) => {
+        appels.push([commande, args]);
+        if (commande === 'enregistrer_fichier_local' && args.contenuBase64 === 'QU*D') throw new Error('Caractère base64 invalide');
+        return commande === 'enregistrer_fichier_local' ? '/d/VESTRA Orvalis/f.pdf' : null;
+      },
+    };
+    const ok = await enregistrerFichier('f.pdf', 'application/pdf', 'QUJD', true);
+    expect(ok).toEqual({ ok: true, chemin: '/d/VESTRA Orvalis/f.pdf', message: 'Fichier enregistré dans : /d/VESTRA Orvalis/f.pdf' });
+    expect(appels[0]).toEqual(['enregistrer_fichier_local',
+      { dossierApp: 'VESTRA Orvalis', nomFichier: 'f.pdf', contenuBase64: 'QUJD', ouvrirApres: true }]);
+    const ko = await enregistrerFichier('f.pdf', 'application/pdf', 'QU*D');
+    expect(ko).toEqual({ ok: false, message: 'Échec d\'enregistrement Windows : Caractère base64 invalide' });
+
+    const ouvrir = vi.fn();
+    vi.stubGlobal('open', ouvrir);
+    await ouvrirWhatsApp('Bonjour !', '+242 06 111');
+    expect(appels[2]).toEqual(['ouvrir_url_externe', { url: 'https://wa.me/24206111?text=Bonjour%20!' }]);
+    expect(ouvrir).not.toHaveBeenCalled();
+  });
+});

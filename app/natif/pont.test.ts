@@ -1,6 +1,5 @@
 // @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { enregistrerFichier, ouvrirWhatsApp } from '../documents/operations';
 import { CLE_SECRET_PONT, capturerSecretPont, hotePresent, invoquer, plateforme, trouverPont } from './pont';
 
 const SECRET = 'ab'.repeat(32);
@@ -96,30 +95,5 @@ describe('choix du pont', () => {
     await expect(invoquer('x')).rejects.toThrow('HTTP 502');
     vi.stubGlobal('fetch', async () => { throw new TypeError('Failed to fetch'); });
     await expect(invoquer('x')).rejects.toThrow('Hôte natif injoignable : Failed to fetch');
-  });
-});
-
-describe('opérations de documents à travers le pont', () => {
-  it('enregistrement et lien WhatsApp appellent les commandes natives', async () => {
-    const appels: Array<[string, Record<string, unknown>]> = [];
-    g.__VESTRA_PONT__ = {
-      invoquer: async (commande: string, args: Record<string, unknown>) => {
-        appels.push([commande, args]);
-        if (commande === 'enregistrer_fichier_local' && args.contenuBase64 === 'QU*D') throw new Error('Caractère base64 invalide');
-        return commande === 'enregistrer_fichier_local' ? '/d/VESTRA Orvalis/f.pdf' : null;
-      },
-    };
-    const ok = await enregistrerFichier('f.pdf', 'application/pdf', 'QUJD', true);
-    expect(ok).toEqual({ ok: true, chemin: '/d/VESTRA Orvalis/f.pdf', message: 'Fichier enregistré dans : /d/VESTRA Orvalis/f.pdf' });
-    expect(appels[0]).toEqual(['enregistrer_fichier_local',
-      { dossierApp: 'VESTRA Orvalis', nomFichier: 'f.pdf', contenuBase64: 'QUJD', ouvrirApres: true }]);
-    const ko = await enregistrerFichier('f.pdf', 'application/pdf', 'QU*D');
-    expect(ko).toEqual({ ok: false, message: 'Échec d\'enregistrement Windows : Caractère base64 invalide' });
-
-    const ouvrir = vi.fn();
-    vi.stubGlobal('open', ouvrir);
-    await ouvrirWhatsApp('Bonjour !', '+242 06 111');
-    expect(appels[2]).toEqual(['ouvrir_url_externe', { url: 'https://wa.me/24206111?text=Bonjour%20!' }]);
-    expect(ouvrir).not.toHaveBeenCalled();
   });
 });

@@ -71,7 +71,7 @@ function pontFenetre(): Pont | null {
       try {
         return await invoquer(commande, args);
       } catch (e) {
-        throw new Error(texteErreur(e));
+        throw new Error(texteErreur(e), { cause: e });
       }
     },
   };
@@ -95,7 +95,7 @@ function pontHttp(): Pont | null {
           credentials: 'omit',
         });
       } catch (e) {
-        throw new Error(`Hôte natif injoignable : ${texteErreur(e)}`);
+        throw new Error(`Hôte natif injoignable : ${texteErreur(e)}`, { cause: e });
       }
       let corps: { ok?: unknown; valeur?: unknown; erreur?: unknown };
       try {

@@ -53,7 +53,8 @@ export default tseslint.config(
         {
           default: 'disallow',
           policies: politiques,
-          message: 'Couches : {{ from.element.type }} ne peut pas importer {{ to.element.type }} (une couche importe seulement celles du dessous).',
+          message:
+            'Couches : {{ from.element.type }} ne peut pas importer {{ to.element.type }} (une couche importe seulement celles du dessous).',
         },
       ],
       'boundaries/no-unknown': 'off',

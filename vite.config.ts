@@ -7,9 +7,17 @@ import produit from './produit.json';
 // from produit.json, like the host's own header policy.
 function politiqueConnexions(): Plugin {
   const hote = produit.hoteMaj.replace(/^www\./, '');
-  const origines = ["'self'", ...(hote ? [`https://${hote}`, `https://www.${hote}`] : []), 'vestra://app',
-    'http://127.0.0.1:*', 'http://localhost:*', 'https://127.0.0.1:*', 'https://localhost:*',
-    'ws://127.0.0.1:*', 'ws://localhost:*'];
+  const origines = [
+    "'self'",
+    ...(hote ? [`https://${hote}`, `https://www.${hote}`] : []),
+    'vestra://app',
+    'http://127.0.0.1:*',
+    'http://localhost:*',
+    'https://127.0.0.1:*',
+    'https://localhost:*',
+    'ws://127.0.0.1:*',
+    'ws://localhost:*',
+  ];
   return {
     name: 'vestra-politique-connexions',
     transformIndexHtml: (html) => html.replace('%CONNEXIONS%', origines.join(' ')),

@@ -11,7 +11,9 @@ capturerSecretPont();
 // Start-up milestones, read by the start-up benchmark.
 performance.mark?.('vestra-script');
 // The store takes the longest to open: start now, the shell awaits the same opening.
-ouvrirBase().catch(() => { /* reported by the shell's own wait */ });
+ouvrirBase().catch(() => {
+  /* reported by the shell's own wait */
+});
 // The chosen theme from the very first frame, so a dark device never flashes light.
 document.documentElement.setAttribute('data-theme', lireTheme());
 const racine = document.getElementById('racine');

@@ -34,9 +34,14 @@ try {
   // fetched again (the server forbids caching).
   // The lock screen puts the focus in its PIN field once it is mounted and usable.
   await contexte.addInitScript(() => {
-    document.addEventListener('focusin', (e) => {
-      if (e.target && e.target.id === 'verrou-pin' && window.__verrouPret === undefined) window.__verrouPret = performance.now();
-    }, true);
+    document.addEventListener(
+      'focusin',
+      (e) => {
+        if (e.target && e.target.id === 'verrou-pin' && window.__verrouPret === undefined)
+          window.__verrouPret = performance.now();
+      },
+      true,
+    );
   });
   const temps = [];
   const etapes = {};
@@ -49,20 +54,31 @@ try {
       await page.waitForFunction(() => window.__verrouPret !== undefined, null, { timeout: 30000, polling: 50 });
     } catch {
       manques++;
-      console.log(`  essai ${i + 1} : écran de verrouillage non prêt après 30 s — ${(await page.evaluate(() => document.body.innerText.slice(0, 120))).replace(/\s+/g, ' ')}`);
+      console.log(
+        `  essai ${i + 1} : écran de verrouillage non prêt après 30 s — ${(await page.evaluate(() => document.body.innerText.slice(0, 120))).replace(/\s+/g, ' ')}`,
+      );
       await page.close();
       continue;
     }
     // What the page fetched to get there: the start-up bundle (lazy screens and the PDF
     // writer are only fetched later, on use).
-    chargees ??= await page.evaluate(() => performance.getEntriesByType('resource')
-      .filter((e) => e.startTime <= window.__verrouPret)
-      .map((e) => new URL(e.name).pathname).filter((p) => /\.(js|css)$/.test(p)));
+    chargees ??= await page.evaluate(() =>
+      performance
+        .getEntriesByType('resource')
+        .filter((e) => e.startTime <= window.__verrouPret)
+        .map((e) => new URL(e.name).pathname)
+        .filter((p) => /\.(js|css)$/.test(p)),
+    );
     const m = await page.evaluate(() => {
       const marque = (n) => performance.getEntriesByName(n)[0]?.startTime ?? NaN;
       const nav = performance.getEntriesByType('navigation')[0];
-      return { pret: window.__verrouPret, html: nav?.responseEnd ?? NaN, script: marque('vestra-script'),
-        base: marque('vestra-base'), comptes: marque('vestra-comptes') };
+      return {
+        pret: window.__verrouPret,
+        html: nav?.responseEnd ?? NaN,
+        script: marque('vestra-script'),
+        base: marque('vestra-base'),
+        comptes: marque('vestra-comptes'),
+      };
     });
     temps.push(m.pret);
     for (const cle of ['html', 'script', 'base', 'comptes']) (etapes[cle] ??= []).push(m[cle]);
@@ -77,7 +93,11 @@ try {
     compresse += brotliCompressSync(contenu, { params: { [constants.BROTLI_PARAM_QUALITY]: 11 } }).length;
     if (/pdfmake|PdfPrinter/.test(contenu.toString('utf8'))) pdfmake = true;
   }
-  afficher(`Paquet de démarrage (${new Set(chargees ?? []).size} fichiers JS+CSS chargés jusqu'au verrouillage), brut`, brut / 1024, 'Ko');
+  afficher(
+    `Paquet de démarrage (${new Set(chargees ?? []).size} fichiers JS+CSS chargés jusqu'au verrouillage), brut`,
+    brut / 1024,
+    'Ko',
+  );
   afficher('Paquet de démarrage compressé Brotli', compresse / 1024, 'Ko', '< 150 Ko');
   afficher('pdfmake dans le paquet de démarrage', pdfmake ? 'oui' : 'non', '', 'non');
   afficher(`Navigation → écran de verrouillage prêt (médiane de ${temps.length})`, mediane(temps), 'ms', '< 500 ms');

@@ -13,23 +13,49 @@ try {
   // Long tasks are collected for the whole page life; each run reads those that started during it.
   await page.evaluate(() => {
     window.__taches = [];
-    new PerformanceObserver((l) => { for (const e of l.getEntries()) window.__taches.push(e); })
-      .observe({ type: 'longtask', buffered: true });
+    new PerformanceObserver((l) => {
+      for (const e of l.getEntries()) window.__taches.push(e);
+    }).observe({ type: 'longtask', buffered: true });
   });
 
   // The viewer builds the A4 model when it opens; the PDF is then rendered from that model.
-  const preparer = (n, orientation) => page.evaluate(({ n, orientation }) => {
-    const v = window.vestra;
-    const m = v.moduleParId('module1');
-    const clients = ['Mabiala / Établissements Mabiala Commerce', 'Okemba / Boutique Okemba & Fils', 'Ngoma / Dépôt Ngoma Services'];
-    const fiches = Array.from({ length: n }, (_, i) => v.evaluerCalcules(m, {
-      id: `b${i}`, numero: `VTE-2026-${String(i + 1).padStart(5, '0')}`, date_vente: '12/12/2026', client_nom: clients[i % 3],
-      designation: 'Lot standard A', quantite: 1 + (i % 20), prix_unitaire: 12500, montant_verse: 10000, statut: 'Actif',
-    }));
-    const debut = performance.now();
-    window.__doc = v.construireDocument(fiches, v.titreListe(m), orientation, 'liste', m, 'FCFA', v.STRUCTURE_DEFAUT);
-    return performance.now() - debut;
-  }, { n, orientation });
+  const preparer = (n, orientation) =>
+    page.evaluate(
+      ({ n, orientation }) => {
+        const v = window.vestra;
+        const m = v.moduleParId('module1');
+        const clients = [
+          'Mabiala / Établissements Mabiala Commerce',
+          'Okemba / Boutique Okemba & Fils',
+          'Ngoma / Dépôt Ngoma Services',
+        ];
+        const fiches = Array.from({ length: n }, (_, i) =>
+          v.evaluerCalcules(m, {
+            id: `b${i}`,
+            numero: `VTE-2026-${String(i + 1).padStart(5, '0')}`,
+            date_vente: '12/12/2026',
+            client_nom: clients[i % 3],
+            designation: 'Lot standard A',
+            quantite: 1 + (i % 20),
+            prix_unitaire: 12500,
+            montant_verse: 10000,
+            statut: 'Actif',
+          }),
+        );
+        const debut = performance.now();
+        window.__doc = v.construireDocument(
+          fiches,
+          v.titreListe(m),
+          orientation,
+          'liste',
+          m,
+          'FCFA',
+          v.STRUCTURE_DEFAUT,
+        );
+        return performance.now() - debut;
+      },
+      { n, orientation },
+    );
 
   const mesurer = async (n, orientation) => {
     const construction = await preparer(n, orientation);
@@ -42,7 +68,11 @@ try {
       const fin = performance.now();
       await new Promise((ok) => setTimeout(ok, 100));
       const pendant = window.__taches.filter((t) => t.startTime + t.duration >= debut && t.startTime <= fin);
-      return { pdf: fin - debut, octets: b64.length * 3 / 4, longueTache: pendant.reduce((max, t) => Math.max(max, t.duration), 0) };
+      return {
+        pdf: fin - debut,
+        octets: (b64.length * 3) / 4,
+        longueTache: pendant.reduce((max, t) => Math.max(max, t.duration), 0),
+      };
     });
     return { ...r, construction };
   };
@@ -50,15 +80,31 @@ try {
   const premier = await mesurer(40, 'portrait');
   afficher('PDF liste 40 ventes, premier (chargement du moteur et des polices)', premier.pdf, 'ms');
 
-  for (const [n, essais] of [[1000, 5], [5000, 3]]) {
+  for (const [n, essais] of [
+    [1000, 5],
+    [5000, 3],
+  ]) {
     const resultats = [];
     for (let i = 0; i < essais; i++) resultats.push(await mesurer(n, 'portrait'));
-    afficher(`PDF liste ${n} ventes portrait (médiane de ${essais})`, mediane(resultats.map((r) => r.pdf)), 'ms',
-      n === 1000 ? '< 3000 ms' : undefined);
-    afficher(`  construction du modèle A4 à l'ouverture de l'aperçu`, mediane(resultats.map((r) => r.construction)), 'ms');
+    afficher(
+      `PDF liste ${n} ventes portrait (médiane de ${essais})`,
+      mediane(resultats.map((r) => r.pdf)),
+      'ms',
+      n === 1000 ? '< 3000 ms' : undefined,
+    );
+    afficher(
+      `  construction du modèle A4 à l'ouverture de l'aperçu`,
+      mediane(resultats.map((r) => r.construction)),
+      'ms',
+    );
     afficher(`  taille du fichier`, mediane(resultats.map((r) => r.octets)) / 1024, 'Kio');
     // The worst block of all runs: the aim is about any freeze, not a typical one.
-    afficher(`  plus longue tâche du fil principal pendant le rendu (pire des essais)`, Math.max(...resultats.map((r) => r.longueTache)), 'ms', '≤ 100 ms');
+    afficher(
+      `  plus longue tâche du fil principal pendant le rendu (pire des essais)`,
+      Math.max(...resultats.map((r) => r.longueTache)),
+      'ms',
+      '≤ 100 ms',
+    );
   }
 } finally {
   await navigateur.close();

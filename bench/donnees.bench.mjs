@@ -24,13 +24,22 @@ try {
       for (let essai = 0; essai < 3; essai++) {
         const debut = performance.now();
         for (let i = 0; i < n; i++) {
-          await v.enregistrerFiche('ventes_factures', { numero: `VTE-${essai}-${i}`, quantite: i, prix_unitaire: 1000, client_nom: 'Client banc' }, 'banc');
+          await v.enregistrerFiche(
+            'ventes_factures',
+            { numero: `VTE-${essai}-${i}`, quantite: i, prix_unitaire: 1000, client_nom: 'Client banc' },
+            'banc',
+          );
         }
         resultats.push(n / ((performance.now() - debut) / 1000));
       }
       return resultats;
     }, durabilite);
-    afficher(`enregistrerFiche avec journal (durabilité ${durabilite})`, mediane(debits), 'enregistrements/s', durabilite === 'strict' ? '≥ 300/s' : undefined);
+    afficher(
+      `enregistrerFiche avec journal (durabilité ${durabilite})`,
+      mediane(debits),
+      'enregistrements/s',
+      durabilite === 'strict' ? '≥ 300/s' : undefined,
+    );
     await page.close();
   }
 
@@ -48,11 +57,30 @@ try {
       let precedent = v.HASH_INITIAL;
       const t0 = Date.parse('2026-01-01T00:00:00.000Z');
       for (let i = 0; i < N; i++) {
-        clients.put({ id: `c-${i}`, code_client: `CLI-2026-${i}`, nom_complet: `Client numéro ${i}`, telephone: '+242 06 000 00 00',
-          ville: 'Brazzaville — Poto-Poto', segment: 'Actif', statut: 'Actif', notes_client: 'Note de suivi du client pour le banc.',
-          op_uuid: `op-${i}`, version_enregistrement: 1, cree_le: '2026-01-01T00:00:00.000Z', modifie_le: '2026-01-01T00:00:00.000Z',
-          est_exemple: false, est_formation: false });
-        const e = { horodatage: new Date(t0 + i).toISOString(), utilisateur: 'banc', action: 'CREATION', cible: `clients_repertoire:c-${i}`, details: 'version=1', hash_precedent: precedent };
+        clients.put({
+          id: `c-${i}`,
+          code_client: `CLI-2026-${i}`,
+          nom_complet: `Client numéro ${i}`,
+          telephone: '+242 06 000 00 00',
+          ville: 'Brazzaville — Poto-Poto',
+          segment: 'Actif',
+          statut: 'Actif',
+          notes_client: 'Note de suivi du client pour le banc.',
+          op_uuid: `op-${i}`,
+          version_enregistrement: 1,
+          cree_le: '2026-01-01T00:00:00.000Z',
+          modifie_le: '2026-01-01T00:00:00.000Z',
+          est_exemple: false,
+          est_formation: false,
+        });
+        const e = {
+          horodatage: new Date(t0 + i).toISOString(),
+          utilisateur: 'banc',
+          action: 'CREATION',
+          cible: `clients_repertoire:c-${i}`,
+          details: 'version=1',
+          hash_precedent: precedent,
+        };
         const entree = { id: crypto.randomUUID(), ...e, hash_courant: v.hashChaine(e) };
         journal.put(entree);
         precedent = entree.hash_courant;
@@ -86,7 +114,7 @@ try {
     }
     return { lecture, verification, webcrypto, secours };
   });
-  afficher('lecture d\'une table de 20 000 fiches (médiane de 5)', mediane(mesures.lecture), 'ms', '< 150 ms');
+  afficher("lecture d'une table de 20 000 fiches (médiane de 5)", mediane(mesures.lecture), 'ms', '< 150 ms');
   afficher('verifierJournal sur 20 000 entrées (médiane de 5)', mediane(mesures.verification), 'ms', '< 1000 ms');
   afficher('hacherSecret, WebCrypto, 600 000 itérations (médiane de 3)', mediane(mesures.webcrypto), 'ms');
   afficher('hacherSecret, repli @noble/hashes, 600 000 itérations (médiane de 3)', mediane(mesures.secours), 'ms');

@@ -50,7 +50,10 @@ function lancer(script, quitter) {
   const enfant = spawn(HOTE, args, { env, stdio: ['ignore', 'pipe', 'ignore'] });
   let texte = '';
   return new Promise((ok, ko) => {
-    const minuterie = setTimeout(() => { enfant.kill('SIGKILL'); ko(new Error('délai dépassé')); }, 120000);
+    const minuterie = setTimeout(() => {
+      enfant.kill('SIGKILL');
+      ko(new Error('délai dépassé'));
+    }, 120000);
     enfant.stdout.on('data', (d) => {
       texte += String(d);
       const ligne = texte.split('\n').find((l) => l.startsWith('ESSAI '));
@@ -61,7 +64,12 @@ function lancer(script, quitter) {
         ok({ enfant, debut, resultat: JSON.parse(ligne.slice(6)) });
       }
     });
-    enfant.on('exit', (c) => { if (!texte.includes('ESSAI ')) { clearTimeout(minuterie); ko(new Error(`hôte arrêté (${c}) ${texte}`)); } });
+    enfant.on('exit', (c) => {
+      if (!texte.includes('ESSAI ')) {
+        clearTimeout(minuterie);
+        ko(new Error(`hôte arrêté (${c}) ${texte}`));
+      }
+    });
   });
 }
 
@@ -109,7 +117,12 @@ try {
     source = resultat.source;
     await attendreFin(enfant);
   }
-  afficher(`Fenêtre : démarrage à froid → premier rendu (médiane de 5, ${source})`, mediane(premiers), 'ms', '< 1000 ms');
+  afficher(
+    `Fenêtre : démarrage à froid → premier rendu (médiane de 5, ${source})`,
+    mediane(premiers),
+    'ms',
+    '< 1000 ms',
+  );
 
   const { enfant, resultat } = await lancer(SCRIPT_ALLER_RETOUR, false);
   afficher('Pont : aller-retour, petit argument (médiane de 15 lots de 100)', mediane(resultat.lots), 'ms', '< 1 ms');

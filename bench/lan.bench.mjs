@@ -23,10 +23,16 @@ function installer(paquets) {
   if (process.getuid && process.getuid() !== 0) return false;
   console.log(`Installation pour le banc : ${paquets.join(' ')}`);
   const env = { ...process.env, DEBIAN_FRONTEND: 'noninteractive' };
-  let r = spawnSync('apt-get', ['install', '-y', '-qq', '--no-install-recommends', ...paquets], { stdio: 'inherit', env });
+  let r = spawnSync('apt-get', ['install', '-y', '-qq', '--no-install-recommends', ...paquets], {
+    stdio: 'inherit',
+    env,
+  });
   if (r.status !== 0) {
     spawnSync('apt-get', ['update', '-qq'], { stdio: 'inherit', env });
-    r = spawnSync('apt-get', ['install', '-y', '-qq', '--no-install-recommends', ...paquets], { stdio: 'inherit', env });
+    r = spawnSync('apt-get', ['install', '-y', '-qq', '--no-install-recommends', ...paquets], {
+      stdio: 'inherit',
+      env,
+    });
   }
   return r.status === 0;
 }
@@ -88,7 +94,9 @@ function memoire(pid, champ) {
 }
 
 if (!existsSync(BANC)) {
-  const r = spawnSync('cmake', ['--build', 'build/host', '--target', 'vestra_lan_banc', '-j', '2'], { stdio: 'inherit' });
+  const r = spawnSync('cmake', ['--build', 'build/host', '--target', 'vestra_lan_banc', '-j', '2'], {
+    stdio: 'inherit',
+  });
   if (r.status !== 0 || !existsSync(BANC)) {
     console.log('Serveur de banc absent : lancez « make build-host » avant ce banc.');
     process.exit(0);
@@ -100,7 +108,8 @@ if (!commande('wrk') && !installer(['wrk'])) {
 }
 const NGINX = commande('nginx') || (existsSync('/usr/sbin/nginx') ? '/usr/sbin/nginx' : '');
 let nginxBinaire = NGINX;
-if (!nginxBinaire && installer(['nginx-light'])) nginxBinaire = existsSync('/usr/sbin/nginx') ? '/usr/sbin/nginx' : commande('nginx');
+if (!nginxBinaire && installer(['nginx-light']))
+  nginxBinaire = existsSync('/usr/sbin/nginx') ? '/usr/sbin/nginx' : commande('nginx');
 
 const temp = mkdtempSync(join(tmpdir(), 'vestra-banc-lan-'));
 const serveur = spawn(BANC, ['--enregistrements', '5000'], { stdio: ['pipe', 'pipe', 'inherit'] });
@@ -146,9 +155,14 @@ http {
 }
 `,
     );
-    nginx = spawn(nginxBinaire, ['-p', temp, '-c', join(temp, 'nginx.conf'), '-e', join(temp, 'erreurs.log')], { stdio: 'inherit' });
+    nginx = spawn(nginxBinaire, ['-p', temp, '-c', join(temp, 'nginx.conf'), '-e', join(temp, 'erreurs.log')], {
+      stdio: 'inherit',
+    });
     for (let i = 0; i < 50; i++) {
-      const ok = await requete(portNginx, '/api/wifi/info').then((r) => r.corps === info, () => false);
+      const ok = await requete(portNginx, '/api/wifi/info').then(
+        (r) => r.corps === info,
+        () => false,
+      );
       if (ok) break;
       await new Promise((r) => setTimeout(r, 100));
     }
@@ -165,10 +179,14 @@ http {
   for (const clients of [1, 16, 64]) {
     if (clients === 64) rssAvant64 = memoire(pid, 'VmRSS');
     for (const c of cibles) {
-      for (const [qui, p] of [['vestra', port], ['nginx', portNginx]]) {
+      for (const [qui, p] of [
+        ['vestra', port],
+        ['nginx', portNginx],
+      ]) {
         if (!p) continue;
         const mesures = [];
-        for (let i = 0; i < REPETITIONS; i++) mesures.push(wrk(`http://127.0.0.1:${p}${c.chemin}`, clients, qui === 'vestra' ? c.jeton : ''));
+        for (let i = 0; i < REPETITIONS; i++)
+          mesures.push(wrk(`http://127.0.0.1:${p}${c.chemin}`, clients, qui === 'vestra' ? c.jeton : ''));
         const rps = mediane(mesures.map((m) => m.rps));
         const p99 = mediane(mesures.map((m) => m.p99));
         resultats[`${qui}-${c.nom}-${clients}`] = rps;
@@ -212,7 +230,12 @@ http {
   afficher('Requête fraîche sans clients lents (médiane)', mediane(seules), 'ms');
   afficher('Requête fraîche avec 100 clients lents (médiane)', mediane(avecLents), 'ms');
   afficher('Requête fraîche avec 100 clients lents (pire)', Math.max(...avecLents), 'ms');
-  afficher('Retard dû aux 100 clients lents (médiane)', Math.max(0, mediane(avecLents) - mediane(seules)), 'ms', '<= 50 ms');
+  afficher(
+    'Retard dû aux 100 clients lents (médiane)',
+    Math.max(0, mediane(avecLents) - mediane(seules)),
+    'ms',
+    '<= 50 ms',
+  );
 } finally {
   serveur.stdin.end();
   if (nginx) nginx.kill('SIGQUIT');

@@ -7,7 +7,9 @@ import { fileURLToPath } from 'node:url';
 
 const dossier = dirname(fileURLToPath(import.meta.url));
 const filtre = process.argv[2];
-const bancs = readdirSync(dossier).filter((f) => f.endsWith('.bench.mjs') && (!filtre || f.includes(filtre))).sort();
+const bancs = readdirSync(dossier)
+  .filter((f) => f.endsWith('.bench.mjs') && (!filtre || f.includes(filtre)))
+  .sort();
 const echecs = [];
 for (const banc of bancs) {
   console.log(`\n=== ${banc} ===`);

@@ -6,6 +6,7 @@ export function mediane(valeurs) {
 }
 
 export function afficher(nom, valeur, unite, objectif) {
-  const texte = typeof valeur === 'number' ? (Number.isInteger(valeur) ? String(valeur) : valeur.toFixed(2)) : String(valeur);
+  const texte =
+    typeof valeur === 'number' ? (Number.isInteger(valeur) ? String(valeur) : valeur.toFixed(2)) : String(valeur);
   console.log(`${nom.padEnd(58)} ${texte.padStart(10)} ${unite}${objectif ? `   (objectif : ${objectif})` : ''}`);
 }

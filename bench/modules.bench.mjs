@@ -24,56 +24,95 @@ async function mesurer(largeur, hauteur, nom) {
   await page.getByRole('button', { name: 'Créer le compte et démarrer' }).click();
   await page.getByRole('heading', { name: /^Tableau de bord — / }).waitFor();
 
-  await page.evaluate((n) => new Promise((ok, ko) => {
-    const r = indexedDB.open('vestra_com_vestra_orvalis');
-    r.onerror = () => ko(r.error);
-    r.onsuccess = () => {
-      const tx = r.result.transaction('ventes_factures', 'readwrite');
-      const magasin = tx.objectStore('ventes_factures');
-      const clients = ['Établissements Mabiala', 'Boutique Okemba & Fils', 'Dépôt Ngoma Services', 'Quincaillerie Loemba', 'Pharmacie du Centre'];
-      const articles = ['Sacs de ciment', 'Tôles ondulées', 'Riz parfumé 25 kg', 'Huile 5 L', 'Savon de Marseille'];
-      const t0 = Date.parse('2025-01-01T00:00:00.000Z');
-      for (let i = 0; i < n; i++) {
-        const q = 1 + (i % 40);
-        const pu = 500 * (1 + (i % 97));
-        const verse = (i % 3) * 1000;
-        const jour = new Date(t0 + (i % 700) * 86400000);
-        magasin.put({
-          id: `bench-${i}`, numero: `VTE-2026-${String(i).padStart(5, '0')}`,
-          date_vente: `${String(jour.getUTCDate()).padStart(2, '0')}/${String(jour.getUTCMonth() + 1).padStart(2, '0')}/${jour.getUTCFullYear()}`,
-          client_nom: `${clients[i % 5]} ${i % 313}`, designation: articles[i % 5], quantite: q, prix_unitaire: pu,
-          montant_total: q * pu, montant_verse: verse, reste_a_payer: Math.max(0, q * pu - verse), mode_reglement: 'Espèces',
-          statut: i % 11 === 0 ? 'Annulée' : 'Actif', observations: i % 7 === 0 ? 'Livraison au dépôt principal' : '',
-          op_uuid: `op-${i}`, version_enregistrement: 1, cree_le: new Date(t0 + i * 60000).toISOString(),
-          modifie_le: new Date(t0 + i * 60000).toISOString(), est_exemple: false, est_formation: false,
-        });
-      }
-      tx.oncomplete = () => { r.result.close(); ok(); };
-      tx.onerror = () => ko(tx.error);
-    };
-  }), N);
+  await page.evaluate(
+    (n) =>
+      new Promise((ok, ko) => {
+        const r = indexedDB.open('vestra_com_vestra_orvalis');
+        r.onerror = () => ko(r.error);
+        r.onsuccess = () => {
+          const tx = r.result.transaction('ventes_factures', 'readwrite');
+          const magasin = tx.objectStore('ventes_factures');
+          const clients = [
+            'Établissements Mabiala',
+            'Boutique Okemba & Fils',
+            'Dépôt Ngoma Services',
+            'Quincaillerie Loemba',
+            'Pharmacie du Centre',
+          ];
+          const articles = ['Sacs de ciment', 'Tôles ondulées', 'Riz parfumé 25 kg', 'Huile 5 L', 'Savon de Marseille'];
+          const t0 = Date.parse('2025-01-01T00:00:00.000Z');
+          for (let i = 0; i < n; i++) {
+            const q = 1 + (i % 40);
+            const pu = 500 * (1 + (i % 97));
+            const verse = (i % 3) * 1000;
+            const jour = new Date(t0 + (i % 700) * 86400000);
+            magasin.put({
+              id: `bench-${i}`,
+              numero: `VTE-2026-${String(i).padStart(5, '0')}`,
+              date_vente: `${String(jour.getUTCDate()).padStart(2, '0')}/${String(jour.getUTCMonth() + 1).padStart(2, '0')}/${jour.getUTCFullYear()}`,
+              client_nom: `${clients[i % 5]} ${i % 313}`,
+              designation: articles[i % 5],
+              quantite: q,
+              prix_unitaire: pu,
+              montant_total: q * pu,
+              montant_verse: verse,
+              reste_a_payer: Math.max(0, q * pu - verse),
+              mode_reglement: 'Espèces',
+              statut: i % 11 === 0 ? 'Annulée' : 'Actif',
+              observations: i % 7 === 0 ? 'Livraison au dépôt principal' : '',
+              op_uuid: `op-${i}`,
+              version_enregistrement: 1,
+              cree_le: new Date(t0 + i * 60000).toISOString(),
+              modifie_le: new Date(t0 + i * 60000).toISOString(),
+              est_exemple: false,
+              est_formation: false,
+            });
+          }
+          tx.oncomplete = () => {
+            r.result.close();
+            ok();
+          };
+          tx.onerror = () => ko(tx.error);
+        };
+      }),
+    N,
+  );
 
   // Opening: from the click on the menu entry to the list painted with its count.
   const telephone = largeur < 640;
-  const ouvrir = () => page.evaluate(({ n, telephone }) => new Promise((ok) => {
-    const attendu = `${n} éléments`;
-    const bouton = telephone
-      ? [...document.querySelectorAll('nav[aria-label="Navigation mobile"] button')].find((b) => b.textContent.includes('Ventes'))
-      : [...document.querySelectorAll('nav[aria-label="Navigation principale"] button')].find((b) => b.textContent.includes('Ventes et facturation'));
-    const pret = () => document.querySelector('[data-testid="compte"]')?.textContent === attendu
-      && document.querySelector('tbody tr.m-ligne') !== null;
-    const t0 = performance.now();
-    const obs = new MutationObserver(() => {
-      if (!pret()) return;
-      obs.disconnect();
-      requestAnimationFrame(() => setTimeout(() => ok(performance.now() - t0), 0));
-    });
-    obs.observe(document.body, { childList: true, subtree: true, characterData: true });
-    bouton.click();
-  }), { n: N, telephone });
+  const ouvrir = () =>
+    page.evaluate(
+      ({ n, telephone }) =>
+        new Promise((ok) => {
+          const attendu = `${n} éléments`;
+          const bouton = telephone
+            ? [...document.querySelectorAll('nav[aria-label="Navigation mobile"] button')].find((b) =>
+                b.textContent.includes('Ventes'),
+              )
+            : [...document.querySelectorAll('nav[aria-label="Navigation principale"] button')].find((b) =>
+                b.textContent.includes('Ventes et facturation'),
+              );
+          const pret = () =>
+            document.querySelector('[data-testid="compte"]')?.textContent === attendu &&
+            document.querySelector('tbody tr.m-ligne') !== null;
+          const t0 = performance.now();
+          const obs = new MutationObserver(() => {
+            if (!pret()) return;
+            obs.disconnect();
+            requestAnimationFrame(() => setTimeout(() => ok(performance.now() - t0), 0));
+          });
+          obs.observe(document.body, { childList: true, subtree: true, characterData: true });
+          bouton.click();
+        }),
+      { n: N, telephone },
+    );
   const accueil = async () => {
     if (telephone) await page.evaluate(() => window.dispatchEvent(new Event('vestra-back')));
-    else await page.getByRole('navigation', { name: 'Navigation principale' }).getByRole('button', { name: 'Accueil' }).click();
+    else
+      await page
+        .getByRole('navigation', { name: 'Navigation principale' })
+        .getByRole('button', { name: 'Accueil' })
+        .click();
     await page.getByRole('heading', { name: /^Tableau de bord — / }).waitFor();
   };
   const ouvertures = [];
@@ -93,7 +132,12 @@ async function mesurer(largeur, hauteur, nom) {
     await page.getByRole('heading', { name: /^Tableau de bord — / }).waitFor({ timeout: 60000 });
     apresDemarrage.push(await ouvrir());
   }
-  afficher(`Première ouverture de l'écran Ventes après démarrage, ${N} ventes (${nom})`, mediane(apresDemarrage), 'ms', '< 500 ms');
+  afficher(
+    `Première ouverture de l'écran Ventes après démarrage, ${N} ventes (${nom})`,
+    mediane(apresDemarrage),
+    'ms',
+    '< 500 ms',
+  );
 
   // Keystrokes on a settled screen (the background check of the table is over).
   await page.waitForSelector('section[data-lecture="finie"]', { timeout: 180000 });
@@ -103,23 +147,28 @@ async function mesurer(largeur, hauteur, nom) {
     const saisie = document.querySelector('input[type="search"]');
     const reglage = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set;
     const compte = () => document.querySelector('[data-testid="compte"]')?.textContent;
-    const taper = (texte) => new Promise((ok) => {
-      const avant = compte();
-      const t0 = performance.now();
-      let fini = false;
-      const finir = () => {
-        if (fini) return;
-        fini = true;
-        obs.disconnect();
-        requestAnimationFrame(() => setTimeout(() => ok(performance.now() - t0), 0));
-      };
-      const obs = new MutationObserver(() => { if (compte() !== avant) finir(); });
-      obs.observe(document.body, { childList: true, subtree: true, characterData: true });
-      reglage.call(saisie, texte);
-      saisie.dispatchEvent(new Event('input', { bubbles: true }));
-      // A keystroke that leaves the count unchanged still re-renders: give it one frame.
-      setTimeout(() => { if (compte() === avant) finir(); }, 0);
-    });
+    const taper = (texte) =>
+      new Promise((ok) => {
+        const avant = compte();
+        const t0 = performance.now();
+        let fini = false;
+        const finir = () => {
+          if (fini) return;
+          fini = true;
+          obs.disconnect();
+          requestAnimationFrame(() => setTimeout(() => ok(performance.now() - t0), 0));
+        };
+        const obs = new MutationObserver(() => {
+          if (compte() !== avant) finir();
+        });
+        obs.observe(document.body, { childList: true, subtree: true, characterData: true });
+        reglage.call(saisie, texte);
+        saisie.dispatchEvent(new Event('input', { bubbles: true }));
+        // A keystroke that leaves the count unchanged still re-renders: give it one frame.
+        setTimeout(() => {
+          if (compte() === avant) finir();
+        }, 0);
+      });
     return (async () => {
       const temps = [];
       for (const requete of ['etablissements 12', 'ciment', 'okemba', 'vte-2026-1']) {

@@ -6,9 +6,7 @@ import type { Server } from 'node:http';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, test } from 'vitest';
-import {
-  TAILLES, capture, lancerChromium, ouvrirPage, type Browser, type Page,
-} from './outils';
+import { TAILLES, capture, lancerChromium, ouvrirPage, type Browser, type Page } from './outils';
 import { demarrer } from '../outils/servir.mjs';
 import produit from '../produit.json';
 
@@ -38,7 +36,13 @@ async function servirCopieDist(): Promise<{ url: string; fermer: () => Promise<v
   const { serveur: s, url } = (await demarrer(copie, 0)) as { serveur: Server; url: string };
   return {
     url,
-    fermer: () => new Promise<void>((ok) => s.close(() => { rmSync(copie, { recursive: true, force: true }); ok(); })),
+    fermer: () =>
+      new Promise<void>((ok) =>
+        s.close(() => {
+          rmSync(copie, { recursive: true, force: true });
+          ok();
+        }),
+      ),
   };
 }
 
@@ -64,12 +68,19 @@ async function configurer(page: Page, identifiant = 'proprietaire'): Promise<voi
 }
 
 /** Writes an account straight into the store, its PIN digest made by the page's WebCrypto. */
-async function creerCompte(page: Page, compte: { identifiant: string; nom: string; role: string; pin: string; actif?: boolean }) {
+async function creerCompte(
+  page: Page,
+  compte: { identifiant: string; nom: string; role: string; pin: string; actif?: boolean },
+) {
   await page.evaluate(async (c) => {
     const sel = Array.from(crypto.getRandomValues(new Uint8Array(16)), (o) => o.toString(16).padStart(2, '0')).join('');
     const cle = await crypto.subtle.importKey('raw', new TextEncoder().encode(c.pin), 'PBKDF2', false, ['deriveBits']);
     const octets = new Uint8Array(sel.match(/../g)!.map((h) => parseInt(h, 16)));
-    const bits = await crypto.subtle.deriveBits({ name: 'PBKDF2', hash: 'SHA-256', salt: octets, iterations: 600000 }, cle, 256);
+    const bits = await crypto.subtle.deriveBits(
+      { name: 'PBKDF2', hash: 'SHA-256', salt: octets, iterations: 600000 },
+      cle,
+      256,
+    );
     const hash = Array.from(new Uint8Array(bits), (o) => o.toString(16).padStart(2, '0')).join('');
     await new Promise<void>((ok, ko) => {
       const r = indexedDB.open('vestra_com_vestra_orvalis');
@@ -77,10 +88,20 @@ async function creerCompte(page: Page, compte: { identifiant: string; nom: strin
       r.onsuccess = () => {
         const tx = r.result.transaction('comptes', 'readwrite');
         tx.objectStore('comptes').put({
-          id: crypto.randomUUID(), identifiant: c.identifiant, nom_affiche: c.identifiant, nom_complet: c.nom, role: c.role,
-          sel_hex: sel, pin_hash_hex: hash, actif: c.actif ?? true, cree_le: new Date().toISOString(),
+          id: crypto.randomUUID(),
+          identifiant: c.identifiant,
+          nom_affiche: c.identifiant,
+          nom_complet: c.nom,
+          role: c.role,
+          sel_hex: sel,
+          pin_hash_hex: hash,
+          actif: c.actif ?? true,
+          cree_le: new Date().toISOString(),
         });
-        tx.oncomplete = () => { r.result.close(); ok(); };
+        tx.oncomplete = () => {
+          r.result.close();
+          ok();
+        };
         tx.onerror = () => ko(tx.error);
       };
     });
@@ -153,10 +174,14 @@ describe.each(TOUTES)('parcours principal (%s)', (taille) => {
     // On phones a focused text field marks the on-screen keyboard as open.
     const clavierOuvert = () => page.evaluate(() => document.documentElement.classList.contains('vestra-kb-open'));
     await expect(clavierOuvert()).resolves.toBe(taille === 'telephone');
-    await expect(page.evaluate(() => document.documentElement.classList.contains('vestra-apk-phone')))
-      .resolves.toBe(taille === 'telephone');
+    await expect(page.evaluate(() => document.documentElement.classList.contains('vestra-apk-phone'))).resolves.toBe(
+      taille === 'telephone',
+    );
     // The first new digit clears the message.
-    await page.getByRole('group', { name: 'Clavier numérique PIN' }).getByRole('button', { name: '1', exact: true }).click();
+    await page
+      .getByRole('group', { name: 'Clavier numérique PIN' })
+      .getByRole('button', { name: '1', exact: true })
+      .click();
     await expect(page.getByRole('alert').count()).resolves.toBe(0);
     await page.getByText('Saisie en cours : 1 / 6 chiffres').waitFor();
 
@@ -198,12 +223,14 @@ describe.each(TOUTES)('parcours principal (%s)', (taille) => {
 });
 
 describe('installation interrompue', () => {
-  test('un rechargement rouvre l\'étape 2 avec la saisie, sans le PIN', async () => {
+  test("un rechargement rouvre l'étape 2 avec la saisie, sans le PIN", async () => {
     const { contexte, page, erreurs } = await nouvellePage('telephone');
     await page.goto(serveur.url);
     await page.getByLabel('Identifiant du Propriétaire *').fill('Awa');
     await page.getByLabel('Code PIN personnel (6 chiffres) *').fill('975310');
-    await page.getByLabel('Pays et devise (CFA / RDC hors ligne) *').selectOption({ label: 'République démocratique du Congo (+243 — CDF)' });
+    await page
+      .getByLabel('Pays et devise (CFA / RDC hors ligne) *')
+      .selectOption({ label: 'République démocratique du Congo (+243 — CDF)' });
     await page.getByRole('button', { name: 'Configurer ma structure' }).click();
     await page.getByLabel('Nom de votre structure').fill('Boutique Okemba');
     await page.reload();
@@ -224,55 +251,68 @@ describe('installation interrompue', () => {
 });
 
 describe('rôles', () => {
-  test.each(['bureau', 'telephone'] as Taille[])('un lecteur ne voit ni paramètres, ni équipe, ni audit (%s)', async (taille) => {
-    const { contexte, page, erreurs } = await nouvellePage(taille);
-    await configurer(page);
-    await creerCompte(page, { identifiant: 'lecteur1', nom: 'Léa Lecture', role: 'lecteur', pin: '111111' });
-    await creerCompte(page, { identifiant: 'ancien', nom: 'Ancien Vendeur', role: 'operateur', pin: '222222', actif: false });
-    // Accounts written since start-up (as by another tab) count from the lock on, no reload needed.
-    await page.getByRole('button', { name: 'Verrouiller la session' }).click();
+  test.each(['bureau', 'telephone'] as Taille[])(
+    'un lecteur ne voit ni paramètres, ni équipe, ni audit (%s)',
+    async (taille) => {
+      const { contexte, page, erreurs } = await nouvellePage(taille);
+      await configurer(page);
+      await creerCompte(page, { identifiant: 'lecteur1', nom: 'Léa Lecture', role: 'lecteur', pin: '111111' });
+      await creerCompte(page, {
+        identifiant: 'ancien',
+        nom: 'Ancien Vendeur',
+        role: 'operateur',
+        pin: '222222',
+        actif: false,
+      });
+      // Accounts written since start-up (as by another tab) count from the lock on, no reload needed.
+      await page.getByRole('button', { name: 'Verrouiller la session' }).click();
 
-    // Two active accounts: a list, owner first; the revoked one is not offered.
-    const liste = page.getByLabel('Compte *');
-    await expect(liste.evaluate((el) => el.tagName)).resolves.toBe('SELECT');
-    await expect(liste.locator('option').allTextContents()).resolves.toEqual(['proprietaire (proprietaire)', 'Léa Lecture (lecteur1)']);
-    await liste.selectOption('lecteur1');
-    await deverrouiller(page, '111111');
-    await page.getByText('Léa Lecture (Lecteur)').first().waitFor();
+      // Two active accounts: a list, owner first; the revoked one is not offered.
+      const liste = page.getByLabel('Compte *');
+      await expect(liste.evaluate((el) => el.tagName)).resolves.toBe('SELECT');
+      await expect(liste.locator('option').allTextContents()).resolves.toEqual([
+        'proprietaire (proprietaire)',
+        'Léa Lecture (lecteur1)',
+      ]);
+      await liste.selectOption('lecteur1');
+      await deverrouiller(page, '111111');
+      await page.getByText('Léa Lecture (Lecteur)').first().waitFor();
 
-    // No sample loading for a reader; no settings button.
-    await expect(page.getByRole('button', { name: 'Charger des exemples (5 modules)' }).count()).resolves.toBe(0);
-    await expect(page.getByRole('button', { name: 'Paramètres' }).count()).resolves.toBe(0);
-    if (taille === 'bureau') {
-      const nav = page.getByRole('navigation', { name: 'Navigation principale' });
-      await nav.getByRole('button', { name: 'Formation' }).waitFor();
-      for (const nom of ['Équipe', 'Audit']) await expect(nav.getByRole('button', { name: nom }).count()).resolves.toBe(0);
-    } else {
-      await page.getByRole('button', { name: 'Menu principal' }).click();
-      const tiroir = page.getByRole('navigation', { name: 'Menu principal' });
-      await tiroir.getByRole('button', { name: 'Formation' }).waitFor();
-      for (const nom of ['Paramètres', 'Équipe & Wi-Fi', 'Journal SHA-256']) {
-        await expect(tiroir.getByRole('button', { name: nom }).count()).resolves.toBe(0);
+      // No sample loading for a reader; no settings button.
+      await expect(page.getByRole('button', { name: 'Charger des exemples (5 modules)' }).count()).resolves.toBe(0);
+      await expect(page.getByRole('button', { name: 'Paramètres' }).count()).resolves.toBe(0);
+      if (taille === 'bureau') {
+        const nav = page.getByRole('navigation', { name: 'Navigation principale' });
+        await nav.getByRole('button', { name: 'Formation' }).waitFor();
+        for (const nom of ['Équipe', 'Audit'])
+          await expect(nav.getByRole('button', { name: nom }).count()).resolves.toBe(0);
+      } else {
+        await page.getByRole('button', { name: 'Menu principal' }).click();
+        const tiroir = page.getByRole('navigation', { name: 'Menu principal' });
+        await tiroir.getByRole('button', { name: 'Formation' }).waitFor();
+        for (const nom of ['Paramètres', 'Équipe & Wi-Fi', 'Journal SHA-256']) {
+          await expect(tiroir.getByRole('button', { name: nom }).count()).resolves.toBe(0);
+        }
+        await capture(page, `coquille-${taille}-lecteur-menu`);
       }
-      await capture(page, `coquille-${taille}-lecteur-menu`);
-    }
-    await capture(page, `coquille-${taille}-lecteur`);
+      await capture(page, `coquille-${taille}-lecteur`);
 
-    // The revoked account's PIN opens nothing: that account is not offered, and on
-    // another account its PIN is just a wrong one. (The revocation message itself is
-    // checked where a free identifier can be typed.)
-    await page.keyboard.press('Escape');
-    await page.getByRole('button', { name: 'Verrouiller la session' }).click();
-    await page.getByLabel('Compte *').selectOption('lecteur1');
-    await deverrouiller(page, '222222');
-    await page.getByRole('alert').filter({ hasText: 'Code PIN incorrect. Veuillez réessayer.' }).waitFor();
-    expect(erreurs).toEqual([]);
-    await contexte.close();
-  });
+      // The revoked account's PIN opens nothing: that account is not offered, and on
+      // another account its PIN is just a wrong one. (The revocation message itself is
+      // checked where a free identifier can be typed.)
+      await page.keyboard.press('Escape');
+      await page.getByRole('button', { name: 'Verrouiller la session' }).click();
+      await page.getByLabel('Compte *').selectOption('lecteur1');
+      await deverrouiller(page, '222222');
+      await page.getByRole('alert').filter({ hasText: 'Code PIN incorrect. Veuillez réessayer.' }).waitFor();
+      expect(erreurs).toEqual([]);
+      await contexte.close();
+    },
+  );
 });
 
-describe('passage en appareil d\'équipe', () => {
-  test('depuis l\'écran de verrouillage, sans jamais ouvrir la session', async () => {
+describe("passage en appareil d'équipe", () => {
+  test("depuis l'écran de verrouillage, sans jamais ouvrir la session", async () => {
     const { contexte, page, erreurs } = await nouvellePage('tablette');
     await configurer(page);
     await page.getByRole('button', { name: 'Verrouiller la session' }).click();
@@ -291,7 +331,7 @@ describe('passage en appareil d\'équipe', () => {
 });
 
 describe('navigation', () => {
-  test.each(['telephone', 'tablette'] as Taille[])('le retour ferme d\'abord le tiroir ouvert (%s)', async (taille) => {
+  test.each(['telephone', 'tablette'] as Taille[])("le retour ferme d'abord le tiroir ouvert (%s)", async (taille) => {
     const { contexte, page, erreurs } = await nouvellePage(taille);
     await configurer(page);
     await page.getByRole('button', { name: 'Menu principal' }).click();
@@ -336,9 +376,15 @@ describe('navigation', () => {
     const aller = async (nom: string) => {
       if (taille === 'telephone') {
         await page.getByRole('button', { name: 'Menu principal' }).click();
-        await page.getByRole('navigation', { name: 'Menu principal' }).getByRole('button', { name: nom, exact: true }).click();
+        await page
+          .getByRole('navigation', { name: 'Menu principal' })
+          .getByRole('button', { name: nom, exact: true })
+          .click();
       } else {
-        await page.getByRole('navigation', { name: 'Navigation principale' }).getByRole('button', { name: nom, exact: true }).click();
+        await page
+          .getByRole('navigation', { name: 'Navigation principale' })
+          .getByRole('button', { name: nom, exact: true })
+          .click();
       }
     };
     const titre = (t: string) => page.locator('.v-barre-ctx__titre').filter({ hasText: t }).waitFor();
@@ -375,7 +421,10 @@ describe('garde des modifications non enregistrées', () => {
   test('la boîte modale retient la navigation ; Échap et le retour la ferment', async () => {
     const { contexte, page, erreurs } = await nouvellePage('bureau');
     await configurer(page);
-    await page.locator('.v-acces').getByRole('button', { name: /^Ventes et facturation/ }).click();
+    await page
+      .locator('.v-acces')
+      .getByRole('button', { name: /^Ventes et facturation/ })
+      .click();
     await page.getByRole('button', { name: 'Ajouter Ventes et facturation' }).click();
     await page.locator('#designation').fill('Sacs de ciment');
     const menu = page.getByRole('navigation', { name: 'Navigation principale' });
@@ -414,15 +463,18 @@ describe('garde des modifications non enregistrées', () => {
 });
 
 describe('mode formation', () => {
-  test('le bandeau s\'affiche et le retour au mode opérationnel le retire', async () => {
+  test("le bandeau s'affiche et le retour au mode opérationnel le retire", async () => {
     const { contexte, page, erreurs } = await nouvellePage('telephone');
     await configurer(page);
-    await page.locator('.v-acces').getByRole('button', { name: /^Ventes/ }).click();
+    await page
+      .locator('.v-acces')
+      .getByRole('button', { name: /^Ventes/ })
+      .click();
     await page.getByRole('button', { name: 'Ajouter Ventes et facturation' }).click();
     // Started on a form already typed in: the switch is not held by the unsaved-changes
     // dialog (the typed values stay in the draft).
     await page.locator('#designation').fill('Sacs de ciment');
-    await page.getByRole('button', { name: 'S\'entraîner sur ce formulaire' }).click();
+    await page.getByRole('button', { name: "S'entraîner sur ce formulaire" }).click();
     const bandeau = page.getByRole('status').filter({ hasText: 'Mode formation — Données fictives isolées' });
     await bandeau.waitFor();
     await expect(page.getByRole('dialog', { name: 'Quitter le formulaire en cours' }).count()).resolves.toBe(0);
@@ -456,12 +508,13 @@ describe('verrouillage automatique', () => {
     const { contexte, page, erreurs } = await nouvellePage('telephone');
     await page.clock.install();
     await configurer(page);
-    const visibilite = (etat: 'hidden' | 'visible') => page.evaluate((e) => {
-      Object.defineProperty(document, 'visibilityState', { value: e, configurable: true });
-      document.dispatchEvent(new Event('visibilitychange'));
-    }, etat);
+    const visibilite = (etat: 'hidden' | 'visible') =>
+      page.evaluate((e) => {
+        Object.defineProperty(document, 'visibilityState', { value: e, configurable: true });
+        document.dispatchEvent(new Event('visibilitychange'));
+      }, etat);
     // Timers of a page in the background may not run at all: only the clock moves.
-    const avancer = async (ms: number) => page.clock.setSystemTime(await page.evaluate(() => Date.now()) + ms);
+    const avancer = async (ms: number) => page.clock.setSystemTime((await page.evaluate(() => Date.now())) + ms);
     await visibilite('hidden');
     await avancer(10 * 60000);
     await visibilite('visible');
@@ -477,19 +530,22 @@ describe('verrouillage automatique', () => {
 });
 
 describe('rapport de synthèse depuis le tableau de bord', () => {
-  test.each(['bureau', 'telephone'] as Taille[])('s\'ouvre, puis le retour le ferme sans quitter l\'écran (%s)', async (taille) => {
-    const { contexte, page, erreurs } = await nouvellePage(taille);
-    await configurer(page);
-    await page.getByRole('button', { name: 'Rapport PDF / Imprimer la synthèse' }).click();
-    const visionneuse = page.getByRole('dialog', { name: /Rapport de synthèse — Mon Entreprise/ });
-    await visionneuse.waitFor();
-    await capture(page, `coquille-${taille}-rapport-synthese`);
-    await retourPlateforme(page);
-    await visionneuse.waitFor({ state: 'detached' });
-    await page.getByRole('heading', { name: 'Tableau de bord — Mon Entreprise' }).waitFor();
-    expect(erreurs).toEqual([]);
-    await contexte.close();
-  });
+  test.each(['bureau', 'telephone'] as Taille[])(
+    "s'ouvre, puis le retour le ferme sans quitter l'écran (%s)",
+    async (taille) => {
+      const { contexte, page, erreurs } = await nouvellePage(taille);
+      await configurer(page);
+      await page.getByRole('button', { name: 'Rapport PDF / Imprimer la synthèse' }).click();
+      const visionneuse = page.getByRole('dialog', { name: /Rapport de synthèse — Mon Entreprise/ });
+      await visionneuse.waitFor();
+      await capture(page, `coquille-${taille}-rapport-synthese`);
+      await retourPlateforme(page);
+      await visionneuse.waitFor({ state: 'detached' });
+      await page.getByRole('heading', { name: 'Tableau de bord — Mon Entreprise' }).waitFor();
+      expect(erreurs).toEqual([]);
+      await contexte.close();
+    },
+  );
 });
 
 describe('verrouillage avec une fenêtre ouverte', () => {
@@ -510,7 +566,7 @@ describe('verrouillage avec une fenêtre ouverte', () => {
 });
 
 describe('après une mise à jour', () => {
-  test('la carte de bienvenue revient jusqu\'à sa fermeture', async () => {
+  test("la carte de bienvenue revient jusqu'à sa fermeture", async () => {
     const { contexte, page, erreurs } = await nouvellePage('telephone');
     await page.goto(serveur.url);
     await page.evaluate(() => localStorage.setItem('vestra-last-seen-app-version', '2.1.0'));
@@ -531,7 +587,7 @@ describe('après une mise à jour', () => {
 });
 
 describe('thème', () => {
-  test('le thème sombre choisi reste au démarrage suivant, sur l\'écran de verrouillage', async () => {
+  test("le thème sombre choisi reste au démarrage suivant, sur l'écran de verrouillage", async () => {
     const { contexte, page, erreurs } = await nouvellePage('tablette');
     await configurer(page);
     await page.getByRole('button', { name: 'Changer de thème' }).click();
@@ -543,11 +599,15 @@ describe('thème', () => {
     await expect(page.evaluate(() => document.documentElement.dataset.theme)).resolves.toBe('sombre');
     await capture(page, 'coquille-tablette-verrouillage-sombre');
     // Back to light from the phone drawer.
-    await expect(page.evaluate(() => document.documentElement.classList.contains('vestra-apk-phone'))).resolves.toBe(false);
+    await expect(page.evaluate(() => document.documentElement.classList.contains('vestra-apk-phone'))).resolves.toBe(
+      false,
+    );
     await page.setViewportSize(TAILLES.telephone);
     await page.waitForFunction(() => document.documentElement.classList.contains('vestra-apk-phone'));
     // Phone mode has its own field sizes.
-    await expect(page.evaluate(() => document.documentElement.style.getPropertyValue('--vestra-field-height'))).resolves.toBe('40px');
+    await expect(
+      page.evaluate(() => document.documentElement.style.getPropertyValue('--vestra-field-height')),
+    ).resolves.toBe('40px');
     await deverrouiller(page, '246810');
     await page.getByRole('button', { name: 'Menu principal' }).click();
     await page.getByRole('navigation', { name: 'Menu principal' }).getByRole('button', { name: 'Mode clair' }).click();

@@ -27,11 +27,17 @@ function demarrerHote(): Promise<string> {
     const lire = (morceau: Buffer) => {
       sortie += morceau.toString();
       const m = /Page : (http:\/\/127\.0\.0\.1:\d+\/#pont=[0-9a-f]{64})/.exec(sortie);
-      if (m) { clearTimeout(delai); ok(m[1]); }
+      if (m) {
+        clearTimeout(delai);
+        ok(m[1]);
+      }
     };
     p.stdout!.on('data', lire);
     p.stderr!.on('data', lire);
-    p.once('exit', (code) => { clearTimeout(delai); ko(new Error(`L'hôte s'est arrêté (${code}) : ${sortie}`)); });
+    p.once('exit', (code) => {
+      clearTimeout(delai);
+      ko(new Error(`L'hôte s'est arrêté (${code}) : ${sortie}`));
+    });
   });
 }
 
@@ -63,7 +69,9 @@ describe('documents in the application served by the host', () => {
     await expect.poll(() => page.getByRole('button', { name: 'Charger des exemples (5 modules)' }).count()).toBe(0);
 
     // The start-up bundle carries neither the PDF writer nor its fonts.
-    const charges = await page.evaluate(() => performance.getEntriesByType('resource').map((e) => e.name.split('/').pop()!));
+    const charges = await page.evaluate(() =>
+      performance.getEntriesByType('resource').map((e) => e.name.split('/').pop()!),
+    );
     expect(charges.filter((n) => /pdfmake|vfs_fonts|pdf\.worker/.test(n))).toEqual([]);
     await page.getByRole('button', { name: /Rapport PDF \/ Imprimer la synthèse/ }).click();
     const d = page.getByRole('dialog', { name: /^Visualiseur PDF A4 : Rapport de synthèse — / });
@@ -71,7 +79,8 @@ describe('documents in the application served by the host', () => {
     expect(await d.locator('.v-feuille__totaux').textContent()).toBe('TOTAL GÉNÉRAL15');
     await d.getByRole('button', { name: 'Enregistrer PDF' }).click();
     const attendu = join(maison, 'Documents', 'VESTRA Orvalis', 'Synthese-orv-portrait.pdf');
-    await expect.poll(() => d.getByRole('status').textContent(), { timeout: 30000 })
+    await expect
+      .poll(() => d.getByRole('status').textContent(), { timeout: 30000 })
       .toBe(`Fichier enregistré dans : ${attendu} (Portrait (A4 vertical))`);
     expect(readFileSync(attendu).subarray(0, 5).toString()).toBe('%PDF-');
     const texte = execFileSync('pdftotext', ['-layout', attendu, '-'], { encoding: 'utf8' });
@@ -84,14 +93,27 @@ describe('documents in the application served by the host', () => {
   });
 
   it('opens the list and blank form documents from the sales screen', async () => {
-    await page.getByRole('navigation', { name: 'Navigation principale' }).getByRole('button', { name: /Ventes/ }).first().click();
+    await page
+      .getByRole('navigation', { name: 'Navigation principale' })
+      .getByRole('button', { name: /Ventes/ })
+      .first()
+      .click();
     await page.getByRole('heading', { name: 'Ventes et facturation', level: 2 }).waitFor();
     await page.getByRole('button', { name: 'PDF / Imprimer la liste' }).click();
     let d = page.getByRole('dialog', { name: 'Visualiseur PDF A4 : État — Ventes et facturation' });
     await d.waitFor();
     expect(await d.getByRole('radio', { name: 'Paysage' }).getAttribute('aria-checked')).toBe('true');
-    expect(await d.locator('.v-feuille thead th').allTextContents()).toEqual(['Numéro de vente', 'Date', 'Client',
-      'Montant total', 'Reste à payer', 'Statut', 'Article ou prestation', 'Quantité', 'Prix unitaire']);
+    expect(await d.locator('.v-feuille thead th').allTextContents()).toEqual([
+      'Numéro de vente',
+      'Date',
+      'Client',
+      'Montant total',
+      'Reste à payer',
+      'Statut',
+      'Article ou prestation',
+      'Quantité',
+      'Prix unitaire',
+    ]);
     expect(await d.locator('.v-feuille__totaux td').first().textContent()).toBe('TOTAL (3)');
     await d.getByRole('button', { name: 'Fermer le visualiseur documentaire' }).click();
     await expect.poll(() => page.getByRole('dialog').count()).toBe(0);
@@ -108,7 +130,11 @@ describe('documents in the application served by the host', () => {
   });
 
   it('opens the journal screen from the navigation and verifies the chain', async () => {
-    await page.getByRole('navigation', { name: 'Navigation principale' }).getByRole('button', { name: /Audit|Journal/ }).first().click();
+    await page
+      .getByRole('navigation', { name: 'Navigation principale' })
+      .getByRole('button', { name: /Audit|Journal/ })
+      .first()
+      .click();
     await page.getByRole('heading', { name: "Journal d'audit SHA-256", level: 2 }).waitFor();
     await page.getByRole('button', { name: "Vérifier l'intégrité SHA-256" }).click();
     await page.getByText(/^Chaîne SHA-256 intacte \(\d+ entrées\)\.$/).waitFor();

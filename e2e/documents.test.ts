@@ -35,10 +35,19 @@ async function ouvrirListe(n: number): Promise<void> {
   await page.evaluate((n) => {
     const v = (window as any).vestra;
     const m = v.moduleParId('module1');
-    const fiches = Array.from({ length: n }, (_, i) => v.evaluerCalcules(m, {
-      id: `v${i}`, numero: `VTE-2026-${String(i + 1).padStart(4, '0')}`, date_vente: '01/12/2026',
-      client_nom: 'Dépôt Ngoma', designation: 'Kit B', quantite: 2, prix_unitaire: 5000, montant_verse: 4000, statut: 'Actif',
-    }));
+    const fiches = Array.from({ length: n }, (_, i) =>
+      v.evaluerCalcules(m, {
+        id: `v${i}`,
+        numero: `VTE-2026-${String(i + 1).padStart(4, '0')}`,
+        date_vente: '01/12/2026',
+        client_nom: 'Dépôt Ngoma',
+        designation: 'Kit B',
+        quantite: 2,
+        prix_unitaire: 5000,
+        montant_verse: 4000,
+        statut: 'Actif',
+      }),
+    );
     v.ouvrirDocumentModule({ module: m, genre: 'liste', fiches, devise: 'FCFA', structure: v.STRUCTURE_DEFAUT });
   }, n);
   await page.getByRole('dialog', { name: 'Visualiseur PDF A4 : État — Ventes et facturation' }).waitFor();
@@ -106,7 +115,9 @@ describe('A4 viewer', () => {
     await ouvrirListe(3);
     expect(await dialogue().getByRole('radio', { name: 'Portrait' }).getAttribute('aria-checked')).toBe('true');
     await dialogue().getByRole('button', { name: 'Fermer le visualiseur documentaire' }).click();
-    expect(await page.evaluate(() => JSON.parse(localStorage.getItem('vestra-doc-orientation-v1')!).liste)).toBe('portrait');
+    expect(await page.evaluate(() => JSON.parse(localStorage.getItem('vestra-doc-orientation-v1')!).liste)).toBe(
+      'portrait',
+    );
     await page.evaluate(() => (window as any).vestra.reinitialiserOrientations());
     await ouvrirListe(3);
     expect(await dialogue().getByRole('radio', { name: 'Paysage' }).getAttribute('aria-checked')).toBe('true');
@@ -124,7 +135,8 @@ describe('A4 viewer', () => {
   });
 
   it('saves the PDF as a browser download when there is no host bridge', async () => {
-    const charges = () => page.evaluate(() => performance.getEntriesByType('resource').map((e) => e.name.split('/').pop()!));
+    const charges = () =>
+      page.evaluate(() => performance.getEntriesByType('resource').map((e) => e.name.split('/').pop()!));
     await ouvrirListe(40);
     // Nothing of the writer or its fonts is fetched before the first PDF.
     expect((await charges()).filter((n) => /pdf|vfs_fonts/.test(n))).toEqual([]);
@@ -144,25 +156,37 @@ describe('A4 viewer', () => {
     const apres = await charges();
     expect(apres.filter((n) => /^pdf\.worker-.*\.js$/.test(n))).toHaveLength(1);
     expect(apres.filter((n) => /^(pdfmake|vfs_fonts)-/.test(n))).toEqual([]);
-    await expect.poll(() => dialogue().getByRole('status').textContent(), { timeout: 20000 })
+    await expect
+      .poll(() => dialogue().getByRole('status').textContent(), { timeout: 20000 })
       .toMatch(/^Fichier « module1-portrait-\d{13}\.pdf » téléchargé\. \(Portrait \(A4 vertical\)\)$/);
     expect(erreurs).toEqual([]);
   });
 
   it.each([
     ['GIF', 'data:image/gif;base64,R0lGODlhAQABAIAAAB0/kf///yH5BAEAAAAALAAAAAABAAEAAAIBRAA7'],
-    ['SVG', `data:image/svg+xml;base64,${Buffer.from('<svg xmlns="http://www.w3.org/2000/svg" width="40" height="20"><rect width="40" height="20" fill="#1D3F91"/></svg>').toString('base64')}`],
+    [
+      'SVG',
+      `data:image/svg+xml;base64,${Buffer.from('<svg xmlns="http://www.w3.org/2000/svg" width="40" height="20"><rect width="40" height="20" fill="#1D3F91"/></svg>').toString('base64')}`,
+    ],
   ])('keeps a %s logo in the PDF by redrawing it as PNG', async (format, logo) => {
     const base64 = await page.evaluate(async (logo) => {
       const v = (window as any).vestra;
-      const doc = v.ficheVierge(v.moduleParId('module1'), { ...v.STRUCTURE_DEFAUT, afficherLogo: true, logoDataUrl: logo }, 'portrait');
+      const doc = v.ficheVierge(
+        v.moduleParId('module1'),
+        { ...v.STRUCTURE_DEFAUT, afficherLogo: true, logoDataUrl: logo },
+        'portrait',
+      );
       return v.genererPdf(doc);
     }, logo);
     mkdirSync(DOSSIER_SORTIE, { recursive: true });
     const chemin = join(DOSSIER_SORTIE, `documents-logo-${format}.pdf`);
     writeFileSync(chemin, Buffer.from(base64, 'base64'));
-    const images = execFileSync('pdfimages', ['-list', chemin], { encoding: 'utf8' }).trim().split('\n').slice(2)
-      .map((l) => l.trim().split(/\s+/)).filter((c) => c[2] === 'image');
+    const images = execFileSync('pdfimages', ['-list', chemin], { encoding: 'utf8' })
+      .trim()
+      .split('\n')
+      .slice(2)
+      .map((l) => l.trim().split(/\s+/))
+      .filter((c) => c[2] === 'image');
     expect(images.map((c) => [c[3], c[4]])).toEqual([format === 'GIF' ? ['1', '1'] : ['40', '20']]);
   });
 
@@ -176,19 +200,22 @@ describe('A4 viewer', () => {
     const chemin = join(DOSSIER_SORTIE, 'documents-sans-worker.pdf');
     await telechargement.saveAs(chemin);
     expect(execFileSync('pdftotext', ['-layout', chemin, '-'], { encoding: 'utf8' })).toContain('TOTAL (3)');
-    const charges = await page.evaluate(() => performance.getEntriesByType('resource').map((e) => e.name.split('/').pop()!));
+    const charges = await page.evaluate(() =>
+      performance.getEntriesByType('resource').map((e) => e.name.split('/').pop()!),
+    );
     expect(charges.some((n) => /^pdfmake-.*\.js$/.test(n))).toBe(true);
     expect(charges.some((n) => /^vfs_fonts-.*\.js$/.test(n))).toBe(true);
   });
 
-  it('shares a list as a PDF ready to hand over, and a single record through the screen\'s own share', async () => {
+  it("shares a list as a PDF ready to hand over, and a single record through the screen's own share", async () => {
     await ouvrirListe(2);
     const [telechargement] = await Promise.all([
       page.waitForEvent('download'),
       dialogue().getByRole('button', { name: 'Partager' }).click(),
     ]);
     expect(telechargement.suggestedFilename()).toBe('module1-landscape.pdf');
-    await expect.poll(() => dialogue().getByRole('status').textContent())
+    await expect
+      .poll(() => dialogue().getByRole('status').textContent())
       .toBe('Fichier prêt à partager : module1-landscape.pdf');
     await page.keyboard.press('Escape');
     await page.evaluate(() => {
@@ -196,15 +223,23 @@ describe('A4 viewer', () => {
       const m = v.moduleParId('module1');
       (window as any).partages = 0;
       v.ouvrirDocumentModule({
-        module: m, genre: 'fiche', fiches: [{ id: 'x', numero: 'VTE-1', quantite: 1, prix_unitaire: 225000, montant_total: 225000 }],
-        devise: 'FCFA', structure: v.STRUCTURE_DEFAUT, partager: () => { (window as any).partages++; return 'Résumé WhatsApp ouvert.'; },
+        module: m,
+        genre: 'fiche',
+        fiches: [{ id: 'x', numero: 'VTE-1', quantite: 1, prix_unitaire: 225000, montant_total: 225000 }],
+        devise: 'FCFA',
+        structure: v.STRUCTURE_DEFAUT,
+        partager: () => {
+          (window as any).partages++;
+          return 'Résumé WhatsApp ouvert.';
+        },
       });
     });
     await dialogue().getByRole('button', { name: 'Partager' }).click();
     await expect.poll(() => dialogue().getByRole('status').textContent()).toBe('Résumé WhatsApp ouvert.');
     expect(await page.evaluate(() => (window as any).partages)).toBe(1);
-    expect(await dialogue().locator('.v-feuille__lettres').textContent())
-      .toBe('Arrêté le présent document à la somme de : Deux cent vingt-cinq mille francs CFA.');
+    expect(await dialogue().locator('.v-feuille__lettres').textContent()).toBe(
+      'Arrêté le présent document à la somme de : Deux cent vingt-cinq mille francs CFA.',
+    );
     await capture(page, 'documents-apercu-fiche-vente');
   });
 
@@ -213,8 +248,11 @@ describe('A4 viewer', () => {
       const v = (window as any).vestra;
       const m = v.moduleParId('module2');
       return v.imprimerDocumentModule({
-        module: m, genre: 'selection', fiches: [{ id: 'c1', code_client: 'CLI-1', nom_complet: '<b>Okemba</b>' }],
-        devise: 'FCFA', structure: v.STRUCTURE_DEFAUT,
+        module: m,
+        genre: 'selection',
+        fiches: [{ id: 'c1', code_client: 'CLI-1', nom_complet: '<b>Okemba</b>' }],
+        devise: 'FCFA',
+        structure: v.STRUCTURE_DEFAUT,
       });
     });
     const cadre = page.locator('iframe[data-impression-vestra]');
@@ -224,7 +262,7 @@ describe('A4 viewer', () => {
     const srcdoc = (await cadre.getAttribute('srcdoc'))!;
     expect(srcdoc).toContain('&lt;b&gt;Okemba&lt;/b&gt;');
     expect(srcdoc).toContain('Clients et répertoire — Sélection (1)');
-    expect(await message).toBe('Aperçu d\'impression A4 envoyé vers l\'imprimante. (Paysage (A4 horizontal))');
+    expect(await message).toBe("Aperçu d'impression A4 envoyé vers l'imprimante. (Paysage (A4 horizontal))");
     await expect.poll(() => page.locator('iframe[data-impression-vestra]').count(), { timeout: 6000 }).toBe(0);
   });
 });
@@ -234,21 +272,38 @@ describe('synthesis report', () => {
     await page.evaluate(async () => {
       const v = (window as any).vestra;
       await v.genererExemples('proprietaire');
-      await v.enregistrerFiche('ventes_factures', v.evaluerCalcules(v.moduleParId('module1'),
-        { numero: 'VTE-REEL', quantite: 1, prix_unitaire: 1000, montant_verse: 0, statut: 'Actif' }), 'proprietaire');
+      await v.enregistrerFiche(
+        'ventes_factures',
+        v.evaluerCalcules(v.moduleParId('module1'), {
+          numero: 'VTE-REEL',
+          quantite: 1,
+          prix_unitaire: 1000,
+          montant_verse: 0,
+          statut: 'Actif',
+        }),
+        'proprietaire',
+      );
       await v.enregistrerFiche('clients_repertoire', { nom_complet: 'Formation' }, 'proprietaire', true);
-      await v.ouvrirRapportSynthese({ identite: { ...v.STRUCTURE_DEFAUT, nomOrganisme: 'Boutique Éden' }, modeSecondaire: false });
+      await v.ouvrirRapportSynthese({
+        identite: { ...v.STRUCTURE_DEFAUT, nomOrganisme: 'Boutique Éden' },
+        modeSecondaire: false,
+      });
     });
     const d = page.getByRole('dialog', { name: 'Visualiseur PDF A4 : Rapport de synthèse — Boutique Éden' });
     await d.waitFor();
     const lignes = await d.locator('.v-feuille tbody tr').allTextContents();
     expect(lignes).toHaveLength(6);
     expect(lignes[0]).toContain('Ventes et facturation');
-    expect(lignes[0]).toContain('4Total montant total : 1 000 FCFA · Reste à recouvrer : 1 000 FCFA · Ventes (Actif) : 1 · Total ventes : 1');
+    expect(lignes[0]).toContain(
+      '4Total montant total : 1 000 FCFA · Reste à recouvrer : 1 000 FCFA · Ventes (Actif) : 1 · Total ventes : 1',
+    );
     expect(lignes[1]).toContain('3Clients (Actif) : 3 · Total clients : 3');
     expect(lignes[5]).toBe('TOTAL GÉNÉRAL16');
     expect(await d.locator('.v-feuille__boite').allTextContents()).toEqual([
-      'Entreprise / StructureBoutique Éden', 'AppareilLocal', 'Total enregistrements16 dossier(s)']);
+      'Entreprise / StructureBoutique Éden',
+      'AppareilLocal',
+      'Total enregistrements16 dossier(s)',
+    ]);
     expect(await d.locator('.v-feuille__droite').textContent()).toContain('Réf. : SYN-ORV');
     expect(await d.getByRole('radio', { name: 'Portrait' }).getAttribute('aria-checked')).toBe('true');
     await capture(page, 'documents-rapport-synthese');
@@ -305,8 +360,13 @@ describe('journal screen', () => {
     await d.waitFor();
     expect(await d.locator('.v-feuille__sous').textContent()).toBe("Anomalie détectée à l'index 10.");
     expect(await d.getByRole('radio', { name: 'Paysage' }).getAttribute('aria-checked')).toBe('true');
-    expect(await d.locator('.v-feuille thead th').allTextContents())
-      .toEqual(['Horodatage UTC', 'Utilisateur', 'Action', 'Cible', 'Empreinte SHA-256']);
+    expect(await d.locator('.v-feuille thead th').allTextContents()).toEqual([
+      'Horodatage UTC',
+      'Utilisateur',
+      'Action',
+      'Cible',
+      'Empreinte SHA-256',
+    ]);
     await capture(page, 'documents-journal-apercu');
     const [telechargement] = await Promise.all([
       page.waitForEvent('download'),

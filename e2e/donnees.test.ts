@@ -30,7 +30,12 @@ describe('record store in Chromium', () => {
       const b = await v.enregistrerFiche('ventes_factures', { id: a.id, quantite: 3 }, 'awa');
       await v.supprimerFiches('ventes_factures', [a.id], 'awa');
       const journal = await v.lireJournal();
-      return { version: b.version_enregistrement, actions: journal.map((e: any) => e.action), verif: await v.verifierJournal(), t: await v.lireTombstones() };
+      return {
+        version: b.version_enregistrement,
+        actions: journal.map((e: any) => e.action),
+        verif: await v.verifierJournal(),
+        t: await v.lireTombstones(),
+      };
     });
     expect(r.version).toBe(2);
     expect(r.actions).toEqual(['CREATION', 'MODIFICATION', 'SUPPRESSION_GROUPEE']);
@@ -42,7 +47,12 @@ describe('record store in Chromium', () => {
     const r = await page.evaluate(async () => {
       const v = (window as any).vestra;
       await v.enregistrerFiche('clients_repertoire', { id: 'c1', nom_complet: 'avant' }, 'awa');
-      const instantane = async () => JSON.stringify({ f: await v.lireTable('clients_repertoire'), t: await v.lireTombstones(), j: await v.lireJournal() });
+      const instantane = async () =>
+        JSON.stringify({
+          f: await v.lireTable('clients_repertoire'),
+          t: await v.lireTombstones(),
+          j: await v.lireJournal(),
+        });
       const avant = await instantane();
       const original = IDBObjectStore.prototype.add;
       IDBObjectStore.prototype.add = function (this: IDBObjectStore, ...args: any[]) {
@@ -51,7 +61,9 @@ describe('record store in Chromium', () => {
       } as any;
       const erreurs: string[] = [];
       try {
-        await v.enregistrerFiche('clients_repertoire', { id: 'c1', nom_complet: 'après' }, 'awa').catch((e: Error) => erreurs.push(e.message));
+        await v
+          .enregistrerFiche('clients_repertoire', { id: 'c1', nom_complet: 'après' }, 'awa')
+          .catch((e: Error) => erreurs.push(e.message));
         await v.supprimerFiches('clients_repertoire', ['c1'], 'awa').catch((e: Error) => erreurs.push(e.message));
       } finally {
         IDBObjectStore.prototype.add = original;
@@ -71,7 +83,11 @@ describe('record store in Chromium', () => {
           // Derivation runs off the main thread and resolves in a later task; whether a bare
           // digest does varies by engine, so nothing WebCrypto may be awaited here.
           const cle = await crypto.subtle.importKey('raw', new Uint8Array(4), 'PBKDF2', false, ['deriveBits']);
-          await crypto.subtle.deriveBits({ name: 'PBKDF2', hash: 'SHA-256', salt: new Uint8Array(4), iterations: 1000 }, cle, 256);
+          await crypto.subtle.deriveBits(
+            { name: 'PBKDF2', hash: 'SHA-256', salt: new Uint8Array(4), iterations: 1000 },
+            cle,
+            256,
+          );
           tx.objectStore('journal').add({ id: 'x', horodatage: 'x' });
         });
         return 'écrit';

@@ -11,7 +11,11 @@ import { DOSSIER_SORTIE } from './outils';
 
 const HOTE = join(process.cwd(), 'build/host/vestra-orvalis');
 
-interface Sortie { code: number | null; lignes: string[]; resultat: Record<string, unknown> }
+interface Sortie {
+  code: number | null;
+  lignes: string[];
+  resultat: Record<string, unknown>;
+}
 
 /** Runs the window once with a page script; answers the script's JSON result. */
 function lancerFenetre(maison: string, script: string, capture?: string): Promise<Sortie> {
@@ -25,15 +29,25 @@ function lancerFenetre(maison: string, script: string, capture?: string): Promis
   });
   let texte = '';
   let erreurs = '';
-  enfant.stdout.on('data', (d) => { texte += String(d); });
-  enfant.stderr.on('data', (d) => { erreurs += String(d); });
+  enfant.stdout.on('data', (d) => {
+    texte += String(d);
+  });
+  enfant.stderr.on('data', (d) => {
+    erreurs += String(d);
+  });
   return new Promise((ok, ko) => {
-    const minuterie = setTimeout(() => { enfant.kill('SIGKILL'); ko(new Error(`délai dépassé\n${texte}\n${erreurs}`)); }, 90000);
+    const minuterie = setTimeout(() => {
+      enfant.kill('SIGKILL');
+      ko(new Error(`délai dépassé\n${texte}\n${erreurs}`));
+    }, 90000);
     enfant.on('close', (code) => {
       clearTimeout(minuterie);
       const lignes = texte.split('\n');
       const ligne = lignes.find((l) => l.startsWith('ESSAI '));
-      if (!ligne) { ko(new Error(`pas de résultat du script (code ${code})\n${texte}\n${erreurs}`)); return; }
+      if (!ligne) {
+        ko(new Error(`pas de résultat du script (code ${code})\n${texte}\n${erreurs}`));
+        return;
+      }
       ok({ code, lignes, resultat: JSON.parse(ligne.slice(6)) });
     });
   });
@@ -45,16 +59,26 @@ function lancerFenetre(maison: string, script: string, capture?: string): Promis
  */
 function arreter(enfant: ChildProcess): Promise<void> {
   return new Promise((ok) => {
-    const fin = () => { clearTimeout(force); clearTimeout(abandon); ok(); };
+    const fin = () => {
+      clearTimeout(force);
+      clearTimeout(abandon);
+      ok();
+    };
     const force = setTimeout(() => enfant.kill('SIGKILL'), 5000);
     // A helper that never lets go must not hang the suite; the folder removal retries.
     const abandon = setTimeout(fin, 15000);
     const parti = enfant.exitCode !== null || enfant.signalCode !== null;
     if (enfant.stdout === null) {
-      if (parti) { fin(); return; }
+      if (parti) {
+        fin();
+        return;
+      }
       enfant.once('exit', fin);
     } else {
-      if (parti && enfant.stdout.closed) { fin(); return; }
+      if (parti && enfant.stdout.closed) {
+        fin();
+        return;
+      }
       enfant.once('close', fin);
     }
     enfant.kill('SIGTERM');
@@ -81,7 +105,9 @@ describe('fenêtre native (WebKitGTK sous Xvfb)', () => {
   afterAll(() => rm(maison, { recursive: true, force: true, maxRetries: 20, retryDelay: 200 }));
 
   it('enregistre par le pont réel, puis retrouve ses données après redémarrage', async () => {
-    const premier = await lancerFenetre(maison, `
+    const premier = await lancerFenetre(
+      maison,
+      `
       // The invoke function the window injected: what the page's bridge module calls.
       const pont = window.__VESTRA_PONT__;
       ${OUVRIR_BASE}
@@ -110,7 +136,8 @@ describe('fenêtre native (WebKitGTK sous Xvfb)', () => {
       await new Promise((ok) => setTimeout(ok, 50));
       return { chemin, refus, refusArgument, refusLien, transport: pont.transport, adresse: location.href,
         bloque, violation, titre: document.title };
-    `);
+    `,
+    );
     const r = premier.resultat;
     expect(premier.code).toBe(0);
     const attendu = join(maison, 'Documents', 'VESTRA Orvalis', '_essai _t_.txt');
@@ -129,7 +156,9 @@ describe('fenêtre native (WebKitGTK sous Xvfb)', () => {
 
     const capture = join(DOSSIER_SORTIE, 'hote_fenetre.png');
     rmSync(capture, { force: true });
-    const second = await lancerFenetre(maison, `
+    const second = await lancerFenetre(
+      maison,
+      `
       ${OUVRIR_BASE}
       const base = await ouvrir();
       const valeur = await new Promise((ok, ko) => {
@@ -143,7 +172,9 @@ describe('fenêtre native (WebKitGTK sous Xvfb)', () => {
       }
       return { valeur, local: localStorage.getItem('vestra-essai-local'),
         session: sessionStorage.getItem('vestra-essai-session'), pont: typeof window.__VESTRA_PONT__?.invoquer };
-    `, capture);
+    `,
+      capture,
+    );
     expect(second.code).toBe(0);
     expect(second.resultat).toEqual({ valeur: { n: 42 }, local: 'L1', session: null, pont: 'function' });
     expect(second.lignes).toContain(`ESSAI-CAPTURE ${capture}`);
@@ -161,7 +192,10 @@ describe('fenêtre native (WebKitGTK sous Xvfb)', () => {
     try {
       const display = await new Promise<string>((ok, ko) => {
         let t = '';
-        x.stdio[3]!.on('data', (d) => { t += String(d); if (t.includes('\n')) ok(`:${t.trim()}`); });
+        x.stdio[3]!.on('data', (d) => {
+          t += String(d);
+          if (t.includes('\n')) ok(`:${t.trim()}`);
+        });
         x.on('exit', (c) => ko(new Error(`Xvfb arrêté (${c})`)));
       });
       const script = join(maison, 'attente.js');
@@ -184,8 +218,15 @@ describe('fenêtre native (WebKitGTK sous Xvfb)', () => {
         const geometrie = execFileSync('xwininfo', ['-id', id], { env, encoding: 'utf8' });
         expect(geometrie).toMatch(/Width: 1200\n/);
         expect(geometrie).toMatch(/Height: 800\n/);
-        const proprietes = execFileSync('xprop', ['-len', '1000000', '-id', id, 'WM_WINDOW_ROLE', 'WM_NORMAL_HINTS', '_NET_WM_ICON'], {
-          env, encoding: 'utf8', maxBuffer: 64 * 1024 * 1024 });
+        const proprietes = execFileSync(
+          'xprop',
+          ['-len', '1000000', '-id', id, 'WM_WINDOW_ROLE', 'WM_NORMAL_HINTS', '_NET_WM_ICON'],
+          {
+            env,
+            encoding: 'utf8',
+            maxBuffer: 64 * 1024 * 1024,
+          },
+        );
         expect(proprietes).toContain('WM_WINDOW_ROLE(STRING) = "main"');
         expect(proprietes).toContain('program specified minimum size: 360 by 560');
         for (const taille of [32, 128, 256]) expect(proprietes).toContain(`Icon (${taille} x ${taille})`);

@@ -24,20 +24,36 @@ function demarrerHote(maison: string): Promise<{ hote: ChildProcess; adresse: st
     hote.stdout!.on('data', (d) => {
       texte += String(d);
       const m = /^Page : (http:\/\/127\.0\.0\.1:\d+\/#pont=[0-9a-f]{64})$/m.exec(texte);
-      if (m) { clearTimeout(minuterie); ok({ hote, adresse: m[1] }); }
+      if (m) {
+        clearTimeout(minuterie);
+        ok({ hote, adresse: m[1] });
+      }
     });
-    hote.on('exit', (code) => { clearTimeout(minuterie); ko(new Error(`hôte arrêté (${code}) : ${texte}`)); });
+    hote.on('exit', (code) => {
+      clearTimeout(minuterie);
+      ko(new Error(`hôte arrêté (${code}) : ${texte}`));
+    });
   });
 }
 
 /** Raw POST from Node, to send headers a browser would not let a page choose. */
-function poster(url: string, entetes: Record<string, string>, corps: string): Promise<{ statut: number; corps: string }> {
+function poster(
+  url: string,
+  entetes: Record<string, string>,
+  corps: string,
+): Promise<{ statut: number; corps: string }> {
   return new Promise((ok, ko) => {
-    const req = request(url, { method: 'POST', headers: { 'Content-Length': Buffer.byteLength(corps), ...entetes } }, (res) => {
-      let t = '';
-      res.on('data', (d) => { t += String(d); });
-      res.on('end', () => ok({ statut: res.statusCode ?? 0, corps: t }));
-    });
+    const req = request(
+      url,
+      { method: 'POST', headers: { 'Content-Length': Buffer.byteLength(corps), ...entetes } },
+      (res) => {
+        let t = '';
+        res.on('data', (d) => {
+          t += String(d);
+        });
+        res.on('end', () => ok({ statut: res.statusCode ?? 0, corps: t }));
+      },
+    );
     req.on('error', ko);
     req.end(corps);
   });
@@ -86,7 +102,9 @@ describe('hôte sans fenêtre et Chromium', () => {
     expect(await page.evaluate(() => sessionStorage.getItem('vestra-pont-secret'))).toBe(secret);
 
     // At start the page asks the host for the team server's state through its bridge.
-    await page.waitForFunction(() => !document.body.innerText.includes('Chargement de VESTRA'), null, { timeout: 30000 });
+    await page.waitForFunction(() => !document.body.innerText.includes('Chargement de VESTRA'), null, {
+      timeout: 30000,
+    });
     // The call is not awaited by the start-up: wait for its answer to be recorded.
     await expect.poll(() => appelsPont.length, { timeout: 15000 }).toBeGreaterThan(0);
     expect(appelsPont[0]).toEqual({ autorisation: `Bearer ${secret}`, statut: 200 });
@@ -95,9 +113,19 @@ describe('hôte sans fenêtre et Chromium', () => {
     const resultat = await page.evaluate(async () => {
       const r = await fetch('/__pont__', {
         method: 'POST',
-        headers: { 'Content-Type': 'application/json', Authorization: `Bearer ${sessionStorage.getItem('vestra-pont-secret')}` },
-        body: JSON.stringify({ commande: 'enregistrer_fichier_local', args: {
-          dossierApp: 'VESTRA Orvalis', nomFichier: 'Facture été 2026.pdf', contenuBase64: 'JVBERi0xLjQK', ouvrirApres: false } }),
+        headers: {
+          'Content-Type': 'application/json',
+          Authorization: `Bearer ${sessionStorage.getItem('vestra-pont-secret')}`,
+        },
+        body: JSON.stringify({
+          commande: 'enregistrer_fichier_local',
+          args: {
+            dossierApp: 'VESTRA Orvalis',
+            nomFichier: 'Facture été 2026.pdf',
+            contenuBase64: 'JVBERi0xLjQK',
+            ouvrirApres: false,
+          },
+        }),
       });
       return r.json();
     });
@@ -109,11 +137,19 @@ describe('hôte sans fenêtre et Chromium', () => {
 
     // Without the secret the same call is refused and writes nothing.
     const sansSecret = await page.evaluate(async () => {
-      const r = await fetch('/__pont__', { method: 'POST', body: JSON.stringify({ commande: 'enregistrer_fichier_local',
-        args: { dossierApp: 'X', nomFichier: 'y.txt', contenuBase64: 'QUJD', ouvrirApres: false } }) });
+      const r = await fetch('/__pont__', {
+        method: 'POST',
+        body: JSON.stringify({
+          commande: 'enregistrer_fichier_local',
+          args: { dossierApp: 'X', nomFichier: 'y.txt', contenuBase64: 'QUJD', ouvrirApres: false },
+        }),
+      });
       return { statut: r.status, corps: await r.json() };
     });
-    expect(sansSecret).toEqual({ statut: 401, corps: { ok: false, erreur: 'Accès refusé : secret du pont absent ou invalide' } });
+    expect(sansSecret).toEqual({
+      statut: 401,
+      corps: { ok: false, erreur: 'Accès refusé : secret du pont absent ou invalide' },
+    });
     expect(existsSync(join(maison, 'Documents', 'X'))).toBe(false);
 
     await capture(page, 'hote_sans_fenetre');
@@ -133,7 +169,7 @@ describe('hôte sans fenêtre et Chromium', () => {
     expect((await poster(pont, { Authorization: 'Bearer 00' }, corps)).statut).toBe(401);
   });
 
-  it('s\'arrête proprement sur SIGTERM', async () => {
+  it("s'arrête proprement sur SIGTERM", async () => {
     const fin = new Promise<number | null>((ok) => hote.on('exit', (code) => ok(code)));
     hote.kill('SIGTERM');
     expect(await fin).toBe(0);

@@ -56,7 +56,10 @@ describe.each(['bureau', 'telephone'] as const)('captures (%s)', (taille) => {
       await page.getByRole('button', { name: 'Retour' }).first().click();
       await page.getByTestId('compte').waitFor();
       if (telephone) {
-        await page.getByRole('button', { name: `Actions pour ${premier}` }).first().click();
+        await page
+          .getByRole('button', { name: `Actions pour ${premier}` })
+          .first()
+          .click();
         await page.getByRole('button', { name: 'Ouvrir la fiche détaillée' }).click();
       } else {
         await page.getByRole('button', { name: 'Ouvrir', exact: true }).first().click();

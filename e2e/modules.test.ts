@@ -3,7 +3,14 @@
 // search, date sort, role restrictions and the unsaved-changes guards.
 import { afterAll, beforeAll, describe, expect, test } from 'vitest';
 import {
-  TAILLES, capture, lancerChromium, ouvrirPage, servirDist, type Browser, type BrowserContext, type Page,
+  TAILLES,
+  capture,
+  lancerChromium,
+  ouvrirPage,
+  servirDist,
+  type Browser,
+  type BrowserContext,
+  type Page,
 } from './outils';
 
 type Taille = 'telephone' | 'bureau';
@@ -46,45 +53,84 @@ async function ouvrirModule(page: Page, taille: Taille, nom: string): Promise<vo
 
 /** Reads a whole store of the page's database. */
 function lireMagasin(page: Page, magasin: string): Promise<Record<string, unknown>[]> {
-  return page.evaluate(({ base, magasin }) => new Promise<Record<string, unknown>[]>((ok, ko) => {
-    const r = indexedDB.open(base);
-    r.onerror = () => ko(r.error);
-    r.onsuccess = () => {
-      const q = r.result.transaction(magasin, 'readonly').objectStore(magasin).getAll();
-      q.onsuccess = () => { r.result.close(); ok(q.result as Record<string, unknown>[]); };
-      q.onerror = () => ko(q.error);
-    };
-  }), { base: BASE, magasin });
+  return page.evaluate(
+    ({ base, magasin }) =>
+      new Promise<Record<string, unknown>[]>((ok, ko) => {
+        const r = indexedDB.open(base);
+        r.onerror = () => ko(r.error);
+        r.onsuccess = () => {
+          const q = r.result.transaction(magasin, 'readonly').objectStore(magasin).getAll();
+          q.onsuccess = () => {
+            r.result.close();
+            ok(q.result as Record<string, unknown>[]);
+          };
+          q.onerror = () => ko(q.error);
+        };
+      }),
+    { base: BASE, magasin },
+  );
 }
 
 /** Writes records straight into a store. */
 function ecrireMagasin(page: Page, magasin: string, objets: Record<string, unknown>[]): Promise<void> {
-  return page.evaluate(({ base, magasin, objets }) => new Promise<void>((ok, ko) => {
-    const r = indexedDB.open(base);
-    r.onerror = () => ko(r.error);
-    r.onsuccess = () => {
-      const tx = r.result.transaction(magasin, 'readwrite');
-      for (const o of objets) tx.objectStore(magasin).put(o);
-      tx.oncomplete = () => { r.result.close(); ok(); };
-      tx.onerror = () => ko(tx.error);
-    };
-  }), { base: BASE, magasin, objets });
+  return page.evaluate(
+    ({ base, magasin, objets }) =>
+      new Promise<void>((ok, ko) => {
+        const r = indexedDB.open(base);
+        r.onerror = () => ko(r.error);
+        r.onsuccess = () => {
+          const tx = r.result.transaction(magasin, 'readwrite');
+          for (const o of objets) tx.objectStore(magasin).put(o);
+          tx.oncomplete = () => {
+            r.result.close();
+            ok();
+          };
+          tx.onerror = () => ko(tx.error);
+        };
+      }),
+    { base: BASE, magasin, objets },
+  );
 }
 
 const vente = (id: string, extra: Record<string, unknown>) => ({
-  id, numero: `VTE-2026-${id}`, date_vente: '01/01/2026', client_nom: 'Client', designation: 'Article', quantite: 1,
-  prix_unitaire: 1000, montant_total: 1000, montant_verse: 0, reste_a_payer: 1000, mode_reglement: 'Espèces', statut: 'Actif',
-  observations: '', op_uuid: `op-${id}`, version_enregistrement: 1, cree_le: '2026-01-01T00:00:00.000Z',
-  modifie_le: '2026-01-01T00:00:00.000Z', est_exemple: false, est_formation: false, ...extra,
+  id,
+  numero: `VTE-2026-${id}`,
+  date_vente: '01/01/2026',
+  client_nom: 'Client',
+  designation: 'Article',
+  quantite: 1,
+  prix_unitaire: 1000,
+  montant_total: 1000,
+  montant_verse: 0,
+  reste_a_payer: 1000,
+  mode_reglement: 'Espèces',
+  statut: 'Actif',
+  observations: '',
+  op_uuid: `op-${id}`,
+  version_enregistrement: 1,
+  cree_le: '2026-01-01T00:00:00.000Z',
+  modifie_le: '2026-01-01T00:00:00.000Z',
+  est_exemple: false,
+  est_formation: false,
+  ...extra,
 });
 
 /** An account of another role whose session is opened directly (the PIN path is the shell's own test). */
 async function sessionRole(page: Page, role: string): Promise<void> {
   const id = `compte-${role}`;
-  await ecrireMagasin(page, 'comptes', [{
-    id, identifiant: role, nom_affiche: role, nom_complet: role, role, sel_hex: '00', pin_hash_hex: '00', actif: true,
-    cree_le: new Date().toISOString(),
-  }]);
+  await ecrireMagasin(page, 'comptes', [
+    {
+      id,
+      identifiant: role,
+      nom_affiche: role,
+      nom_complet: role,
+      role,
+      sel_hex: '00',
+      pin_hash_hex: '00',
+      actif: true,
+      cree_le: new Date().toISOString(),
+    },
+  ]);
   await page.evaluate((id) => sessionStorage.setItem('vestra-session-uid', id), id);
   await page.reload();
   await page.getByRole('heading', { name: /^Tableau de bord — / }).waitFor();
@@ -140,16 +186,31 @@ describe.each(['bureau', 'telephone'] as Taille[])('ventes (%s)', (taille) => {
     await page.locator('#montant_verse').focus();
     await page.keyboard.press('Enter');
     await message(page, 'Enregistrement créé avec succès.');
-    await page.getByTestId('compte').filter({ hasText: /^1 élément$/ }).waitFor();
+    await page
+      .getByTestId('compte')
+      .filter({ hasText: /^1 élément$/ })
+      .waitFor();
     const stockees = await lireMagasin(page, 'ventes_factures');
     expect(stockees).toHaveLength(1);
     expect(stockees[0]).toMatchObject({
-      numero: numeroVente, date_vente: '20/11/2026', client_nom: 'Établissements Kimbembe', quantite: 12, prix_unitaire: 4500,
-      montant_total: 54000, montant_verse: 20000, reste_a_payer: 34000, statut: 'Actif', est_exemple: false, version_enregistrement: 1,
+      numero: numeroVente,
+      date_vente: '20/11/2026',
+      client_nom: 'Établissements Kimbembe',
+      quantite: 12,
+      prix_unitaire: 4500,
+      montant_total: 54000,
+      montant_verse: 20000,
+      reste_a_payer: 34000,
+      statut: 'Actif',
+      est_exemple: false,
+      version_enregistrement: 1,
     });
     const journal = await lireMagasin(page, 'journal');
     expect(journal.some((e) => e.action === 'CREATION' && e.cible === `ventes_factures:${stockees[0].id}`)).toBe(true);
-    await page.getByText(taille === 'bureau' ? '54 000 FCFA' : '54 000 FCFA').first().waitFor();
+    await page
+      .getByText(taille === 'bureau' ? '54 000 FCFA' : '54 000 FCFA')
+      .first()
+      .waitFor();
     await capture(page, `modules-${taille}-vente-liste`);
 
     // Edit: quantity 10.
@@ -169,7 +230,12 @@ describe.each(['bureau', 'telephone'] as Taille[])('ventes (%s)', (taille) => {
     await expect(page.locator('#montant_total').inputValue()).resolves.toBe('45 000 FCFA');
     await page.getByRole('button', { name: 'Mettre à jour' }).click();
     await message(page, 'Modifications enregistrées.');
-    expect((await lireMagasin(page, 'ventes_factures'))[0]).toMatchObject({ quantite: 10, montant_total: 45000, reste_a_payer: 25000, version_enregistrement: 2 });
+    expect((await lireMagasin(page, 'ventes_factures'))[0]).toMatchObject({
+      quantite: 10,
+      montant_total: 45000,
+      reste_a_payer: 25000,
+      version_enregistrement: 2,
+    });
 
     // Record sheet and cash-in twice.
     if (taille === 'bureau') await page.getByRole('button', { name: 'Ouvrir', exact: true }).click();
@@ -180,8 +246,14 @@ describe.each(['bureau', 'telephone'] as Taille[])('ventes (%s)', (taille) => {
     for (let i = 0; i < 2; i++) {
       await page.getByRole('button', { name: 'Encaisser en Caisse' }).click();
       await page.waitForFunction(async (n) => {
-        const r = await new Promise<IDBDatabase>((ok) => { const q = indexedDB.open('vestra_com_vestra_orvalis'); q.onsuccess = () => ok(q.result); });
-        const c = await new Promise<number>((ok) => { const q = r.transaction('mouvements_caisse').objectStore('mouvements_caisse').count(); q.onsuccess = () => ok(q.result); });
+        const r = await new Promise<IDBDatabase>((ok) => {
+          const q = indexedDB.open('vestra_com_vestra_orvalis');
+          q.onsuccess = () => ok(q.result);
+        });
+        const c = await new Promise<number>((ok) => {
+          const q = r.transaction('mouvements_caisse').objectStore('mouvements_caisse').count();
+          q.onsuccess = () => ok(q.result);
+        });
         r.close();
         return c === n;
       }, i + 1);
@@ -189,7 +261,12 @@ describe.each(['bureau', 'telephone'] as Taille[])('ventes (%s)', (taille) => {
     await message(page, 'Encaissement de 20 000 FCFA enregistré dans Caisse et encaissements.');
     const mouvements = await lireMagasin(page, 'mouvements_caisse');
     expect(mouvements.map((m) => m.reference_mvt)).toEqual([`CAI-${numeroVente}`, `CAI-${numeroVente}`]);
-    expect(mouvements[0]).toMatchObject({ type_mouvement: 'Entrée', montant_mvt: 20000, statut: 'Validé', mode_paiement: 'Espèces' });
+    expect(mouvements[0]).toMatchObject({
+      type_mouvement: 'Entrée',
+      montant_mvt: 20000,
+      statut: 'Validé',
+      mode_paiement: 'Espèces',
+    });
 
     // Deletion through the confirmation dialog.
     await page.getByRole('button', { name: 'Supprimer', exact: true }).click();
@@ -214,7 +291,9 @@ describe('ventes (bureau) : brouillon, recherche, tri, rôles, garde', () => {
     ({ contexte, page, erreurs } = await nouvellePage('bureau'));
     await configurer(page);
   });
-  afterAll(async () => { await contexte.close(); });
+  afterAll(async () => {
+    await contexte.close();
+  });
 
   test('le brouillon revient après un rechargement, même après Abandonner', async () => {
     await ouvrirModule(page, 'bureau', 'Ventes et facturation');
@@ -258,20 +337,41 @@ describe('ventes (bureau) : brouillon, recherche, tri, rôles, garde', () => {
     await page.getByRole('heading', { name: 'Clients et répertoire', level: 2 }).waitFor();
   });
 
-  test('recherche sans accents et tri d\'une colonne de date', async () => {
+  test("recherche sans accents et tri d'une colonne de date", async () => {
     await ecrireMagasin(page, 'ventes_factures', [
-      vente('0001', { client_nom: 'Établissements Loemba', date_vente: '02/01/2026', modifie_le: '2026-01-03T00:00:00.000Z' }),
-      vente('0002', { client_nom: 'Boutique Nkounkou', date_vente: '31/12/2025', modifie_le: '2026-01-02T00:00:00.000Z' }),
-      vente('0003', { client_nom: 'Dépôt Mavoungou', date_vente: '15/06/2025', modifie_le: '2026-01-01T00:00:00.000Z' }),
+      vente('0001', {
+        client_nom: 'Établissements Loemba',
+        date_vente: '02/01/2026',
+        modifie_le: '2026-01-03T00:00:00.000Z',
+      }),
+      vente('0002', {
+        client_nom: 'Boutique Nkounkou',
+        date_vente: '31/12/2025',
+        modifie_le: '2026-01-02T00:00:00.000Z',
+      }),
+      vente('0003', {
+        client_nom: 'Dépôt Mavoungou',
+        date_vente: '15/06/2025',
+        modifie_le: '2026-01-01T00:00:00.000Z',
+      }),
     ]);
     await ouvrirModule(page, 'bureau', 'Ventes et facturation');
-    await page.getByTestId('compte').filter({ hasText: /^3 éléments$/ }).waitFor();
+    await page
+      .getByTestId('compte')
+      .filter({ hasText: /^3 éléments$/ })
+      .waitFor();
     const recherche = page.getByRole('searchbox', { name: 'Rechercher dans Ventes et facturation' });
     await recherche.fill('etablissements');
-    await page.getByTestId('compte').filter({ hasText: /^1 élément$/ }).waitFor();
+    await page
+      .getByTestId('compte')
+      .filter({ hasText: /^1 élément$/ })
+      .waitFor();
     await page.getByRole('cell', { name: 'Établissements Loemba' }).waitFor();
     // The search is remembered when leaving the module and coming back.
-    await page.getByRole('navigation', { name: 'Navigation principale' }).getByRole('button', { name: 'Accueil' }).click();
+    await page
+      .getByRole('navigation', { name: 'Navigation principale' })
+      .getByRole('button', { name: 'Accueil' })
+      .click();
     await ouvrirModule(page, 'bureau', 'Ventes et facturation');
     await expect(recherche.inputValue()).resolves.toBe('etablissements');
     await recherche.fill('');
@@ -280,7 +380,11 @@ describe('ventes (bureau) : brouillon, recherche, tri, rôles, garde', () => {
     const dates = await page.locator('tbody tr.m-ligne td:nth-child(3)').allInnerTexts();
     expect(dates).toEqual(['15/06/2025', '31/12/2025', '02/01/2026']);
     await page.getByRole('button', { name: 'Date [A-Z]' }).click();
-    expect(await page.locator('tbody tr.m-ligne td:nth-child(3)').allInnerTexts()).toEqual(['02/01/2026', '31/12/2025', '15/06/2025']);
+    expect(await page.locator('tbody tr.m-ligne td:nth-child(3)').allInnerTexts()).toEqual([
+      '02/01/2026',
+      '31/12/2025',
+      '15/06/2025',
+    ]);
     // Alignment mode: turned on with nothing targeted, it targets the first cell of the first row.
     await page.getByRole('button', { name: 'Alignement', exact: true }).click();
     const barre = page.getByRole('toolbar', { name: 'Alignement et espacement des cellules du tableau' });
@@ -288,18 +392,34 @@ describe('ventes (bureau) : brouillon, recherche, tri, rôles, garde', () => {
     await page.getByRole('button', { name: /^Date/ }).click();
     await barre.getByText('En-tête · Date').waitFor();
     await barre.getByRole('button', { name: 'Droite' }).click();
-    await expect(page.locator('tbody tr.m-ligne td:nth-child(3)').first().evaluate((td) => getComputedStyle(td).textAlign)).resolves.toBe('right');
+    await expect(
+      page
+        .locator('tbody tr.m-ligne td:nth-child(3)')
+        .first()
+        .evaluate((td) => getComputedStyle(td).textAlign),
+    ).resolves.toBe('right');
     await page.getByRole('button', { name: 'Alignement (1)' }).click();
     await barre.waitFor({ state: 'detached' });
   });
 
   test('la position de défilement revient avec le module, une longue liste reste entière', async () => {
-    await ecrireMagasin(page, 'ventes_factures', Array.from({ length: 400 }, (_, i) =>
-      vente(`L${String(i).padStart(3, '0')}`, { client_nom: `Client long ${i}`, modifie_le: '2025-06-01T00:00:00.000Z' })));
+    await ecrireMagasin(
+      page,
+      'ventes_factures',
+      Array.from({ length: 400 }, (_, i) =>
+        vente(`L${String(i).padStart(3, '0')}`, {
+          client_nom: `Client long ${i}`,
+          modifie_le: '2025-06-01T00:00:00.000Z',
+        }),
+      ),
+    );
     const menu = page.getByRole('navigation', { name: 'Navigation principale' });
     await menu.getByRole('button', { name: 'Accueil' }).click();
     await ouvrirModule(page, 'bureau', 'Ventes et facturation');
-    await page.getByTestId('compte').filter({ hasText: /^403 éléments$/ }).waitFor();
+    await page
+      .getByTestId('compte')
+      .filter({ hasText: /^403 éléments$/ })
+      .waitFor();
     // Only the rows in view are in the page, yet the last one is reachable by scrolling.
     expect(await page.locator('tbody tr.m-ligne').count()).toBeLessThan(60);
     await page.evaluate(() => window.scrollTo(0, document.body.scrollHeight));
@@ -319,7 +439,10 @@ describe('ventes (bureau) : brouillon, recherche, tri, rôles, garde', () => {
     await page.evaluate(() => {
       const w = window as unknown as { ouverts: string[] };
       w.ouverts = [];
-      window.open = ((url: string) => { w.ouverts.push(String(url)); return null; }) as typeof window.open;
+      window.open = ((url: string) => {
+        w.ouverts.push(String(url));
+        return null;
+      }) as typeof window.open;
     });
     await page.getByRole('searchbox', { name: 'Rechercher dans Ventes et facturation' }).fill('loemba');
     await page.getByRole('button', { name: 'Ouvrir', exact: true }).click();
@@ -342,7 +465,10 @@ describe('ventes (bureau) : brouillon, recherche, tri, rôles, garde', () => {
     await visionneuse.waitFor({ state: 'detached' });
     await page.getByRole('heading', { name: 'Fiche Ventes et facturation — VTE-2026-0001' }).waitFor();
     await page.evaluate(() => window.dispatchEvent(new Event('vestra-back')));
-    await page.getByTestId('compte').filter({ hasText: /^1 élément$/ }).waitFor();
+    await page
+      .getByTestId('compte')
+      .filter({ hasText: /^1 élément$/ })
+      .waitFor();
     await page.getByRole('searchbox', { name: 'Rechercher dans Ventes et facturation' }).fill('');
   });
 
@@ -356,17 +482,25 @@ describe('ventes (bureau) : brouillon, recherche, tri, rôles, garde', () => {
     await page.locator('#client_nom').fill('Client fictif');
     await page.locator('#quantite').fill('2');
     await page.locator('#prix_unitaire').fill('1500');
-    await expect(page.evaluate(() => localStorage.getItem('vestra-draft-module1-form'))).resolves.toContain('Client fictif');
+    await expect(page.evaluate(() => localStorage.getItem('vestra-draft-module1-form'))).resolves.toContain(
+      'Client fictif',
+    );
     await page.getByRole('button', { name: 'Enregistrer', exact: true }).click();
     await message(page, 'Enregistrement créé avec succès.');
-    await page.getByTestId('compte').filter({ hasText: /^1 élément$/ }).waitFor();
+    await page
+      .getByTestId('compte')
+      .filter({ hasText: /^1 élément$/ })
+      .waitFor();
     const fictives = (await lireMagasin(page, 'ventes_factures')).filter((f) => f.est_formation === true);
     expect(fictives).toHaveLength(1);
     expect(fictives[0]).toMatchObject({ client_nom: 'Client fictif', montant_total: 3000 });
     expect(await lireMagasin(page, 'journal')).toHaveLength(journalAvant);
     await expect(page.evaluate(() => localStorage.getItem('vestra-draft-module1-form'))).resolves.toBeNull();
     await page.getByRole('button', { name: 'Revenir au mode opérationnel' }).click();
-    await page.getByTestId('compte').filter({ hasText: /^403 éléments$/ }).waitFor();
+    await page
+      .getByTestId('compte')
+      .filter({ hasText: /^403 éléments$/ })
+      .waitFor();
   });
 
   test('un opérateur ne supprime pas, un lecteur ne modifie rien', async () => {
@@ -382,7 +516,10 @@ describe('ventes (bureau) : brouillon, recherche, tri, rôles, garde', () => {
 
     await sessionRole(page, 'lecteur');
     await ouvrirModule(page, 'bureau', 'Ventes et facturation');
-    await page.getByTestId('compte').filter({ hasText: /^403 éléments · Lecture seule$/ }).waitFor();
+    await page
+      .getByTestId('compte')
+      .filter({ hasText: /^403 éléments · Lecture seule$/ })
+      .waitFor();
     expect(await page.getByRole('button', { name: 'Ajouter Ventes et facturation' }).count()).toBe(0);
     expect(await page.getByRole('button', { name: 'Modifier', exact: true }).count()).toBe(0);
     await page.getByRole('button', { name: 'Ouvrir', exact: true }).first().click();

@@ -24,7 +24,9 @@ export async function servirDist(): Promise<{ url: string; fermer: () => Promise
 /** Collects console errors and page errors so a journey can assert there were none. */
 export function surveillerConsole(page: Page): string[] {
   const erreurs: string[] = [];
-  page.on('console', (m) => { if (m.type() === 'error') erreurs.push(m.text()); });
+  page.on('console', (m) => {
+    if (m.type() === 'error') erreurs.push(m.text());
+  });
   page.on('pageerror', (e) => erreurs.push(String(e)));
   return erreurs;
 }
@@ -37,7 +39,10 @@ export async function capture(page: Page, nom: string): Promise<void> {
 export type { Browser, BrowserContext, Page };
 
 /** A fresh context (own storage) at one of the test sizes, with its console watched. */
-export async function ouvrirPage(navigateur: Browser, taille: keyof typeof TAILLES): Promise<{ contexte: BrowserContext; page: Page; erreurs: string[] }> {
+export async function ouvrirPage(
+  navigateur: Browser,
+  taille: keyof typeof TAILLES,
+): Promise<{ contexte: BrowserContext; page: Page; erreurs: string[] }> {
   const contexte = await navigateur.newContext({ viewport: TAILLES[taille], locale: 'fr-FR' });
   const page = await contexte.newPage();
   return { contexte, page, erreurs: surveillerConsole(page) };

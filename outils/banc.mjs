@@ -13,12 +13,17 @@ export async function servirEntree(entree) {
     logLevel: 'silent',
     root: process.cwd(),
     build: {
-      outDir: dossier, emptyOutDir: true, minify: false, target: 'es2020',
+      outDir: dossier,
+      emptyOutDir: true,
+      minify: false,
+      target: 'es2020',
       lib: { entry: resolve(entree), formats: ['es'], fileName: () => 'entree.js' },
     },
   });
-  writeFileSync(join(dossier, 'index.html'),
-    '<!doctype html><meta charset="utf-8"><title>chargement</title><script type="module" src="./entree.js"></script>');
+  writeFileSync(
+    join(dossier, 'index.html'),
+    '<!doctype html><meta charset="utf-8"><title>chargement</title><script type="module" src="./entree.js"></script>',
+  );
   const { serveur, url } = await demarrer(dossier, 0);
   return { url, fermer: () => new Promise((ok) => serveur.close(() => ok())) };
 }

@@ -6,10 +6,17 @@ import { extname, join, normalize, resolve, sep } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 const TYPES = {
-  '.html': 'text/html; charset=utf-8', '.js': 'text/javascript; charset=utf-8',
-  '.css': 'text/css; charset=utf-8', '.json': 'application/json', '.svg': 'image/svg+xml',
-  '.png': 'image/png', '.ico': 'image/x-icon', '.woff2': 'font/woff2', '.ttf': 'font/ttf',
-  '.webmanifest': 'application/manifest+json', '.txt': 'text/plain; charset=utf-8',
+  '.html': 'text/html; charset=utf-8',
+  '.js': 'text/javascript; charset=utf-8',
+  '.css': 'text/css; charset=utf-8',
+  '.json': 'application/json',
+  '.svg': 'image/svg+xml',
+  '.png': 'image/png',
+  '.ico': 'image/x-icon',
+  '.woff2': 'font/woff2',
+  '.ttf': 'font/ttf',
+  '.webmanifest': 'application/manifest+json',
+  '.txt': 'text/plain; charset=utf-8',
 };
 
 export function creerServeur(racine) {
@@ -19,10 +26,19 @@ export function creerServeur(racine) {
       const chemin = decodeURIComponent(new URL(req.url ?? '/', 'http://x').pathname);
       const relatif = normalize(chemin === '/' ? '/index.html' : chemin);
       const fichier = join(base, relatif);
-      if (fichier !== base && !fichier.startsWith(base + sep)) { res.writeHead(403).end(); return; }
+      if (fichier !== base && !fichier.startsWith(base + sep)) {
+        res.writeHead(403).end();
+        return;
+      }
       const info = await stat(fichier).catch(() => null);
-      if (!info || !info.isFile()) { res.writeHead(404).end('Introuvable'); return; }
-      res.writeHead(200, { 'Content-Type': TYPES[extname(fichier)] ?? 'application/octet-stream', 'Cache-Control': 'no-store' });
+      if (!info || !info.isFile()) {
+        res.writeHead(404).end('Introuvable');
+        return;
+      }
+      res.writeHead(200, {
+        'Content-Type': TYPES[extname(fichier)] ?? 'application/octet-stream',
+        'Cache-Control': 'no-store',
+      });
       res.end(await readFile(fichier));
     } catch {
       res.writeHead(400).end();

@@ -13,7 +13,8 @@ describe('UUIDs', () => {
     const original = Object.getOwnPropertyDescriptor(globalThis, 'crypto')!;
     const vrai = globalThis.crypto;
     Object.defineProperty(globalThis, 'crypto', {
-      configurable: true, value: { getRandomValues: (a: Uint8Array) => vrai.getRandomValues(a) },
+      configurable: true,
+      value: { getRandomValues: (a: Uint8Array) => vrai.getRandomValues(a) },
     });
     try {
       const ids = new Set(Array.from({ length: 50 }, () => nouvelUuid()));

@@ -4,7 +4,7 @@
 
 function zone(type: 'local' | 'session'): Storage | null {
   try {
-    return type === 'local' ? globalThis.localStorage ?? null : globalThis.sessionStorage ?? null;
+    return type === 'local' ? (globalThis.localStorage ?? null) : (globalThis.sessionStorage ?? null);
   } catch {
     return null;
   }

@@ -6,7 +6,14 @@ import { TitreAjuste } from '../commun/ui/TitreAjuste';
 import { appliquerTheme, lireTheme } from '../donnees/apparence';
 import type { Compte } from './compte';
 import { hacherSecret } from './identifiants';
-import { RAISON_PAR_DEFAUT, comptesProposes, identifiantInitial, nettoyerPin, statutPin, verifierDeverrouillage } from './session';
+import {
+  RAISON_PAR_DEFAUT,
+  comptesProposes,
+  identifiantInitial,
+  nettoyerPin,
+  statutPin,
+  verifierDeverrouillage,
+} from './session';
 
 interface Props {
   comptes: Compte[];
@@ -75,54 +82,128 @@ export function EcranVerrouillage({ comptes, raison, onDeverrouille, onSecondair
     <main className="v-centre">
       <form className="v-carte v-verrou" onSubmit={deverrouiller} aria-label="Déverrouillage" noValidate>
         <img className="v-verrou__logo" src="icones/application.svg" alt="" width={58} height={58} />
-        <h1 className="v-verrou__nom"><TitreAjuste texte={produit.nom} max={20} min={13.5} /></h1>
+        <h1 className="v-verrou__nom">
+          <TitreAjuste texte={produit.nom} max={20} min={13.5} />
+        </h1>
         <p className="v-doux v-verrou__raison">{raison || RAISON_PAR_DEFAUT}</p>
 
         <div className="v-champ">
-          <label className="v-champ__libelle" htmlFor="verrou-compte">Compte *</label>
+          <label className="v-champ__libelle" htmlFor="verrou-compte">
+            Compte *
+          </label>
           {liste ? (
-            <select id="verrou-compte" className="v-saisie" value={identifiant}
-              onChange={(e) => { setIdentifiant(e.target.value); setErreur(''); }}>
+            <select
+              id="verrou-compte"
+              className="v-saisie"
+              value={identifiant}
+              onChange={(e) => {
+                setIdentifiant(e.target.value);
+                setErreur('');
+              }}
+            >
               {proposes.map((c) => (
                 <option key={c.id} value={c.identifiant}>{`${c.nom_complet} (${c.identifiant})`}</option>
               ))}
             </select>
           ) : (
-            <input id="verrou-compte" className="v-saisie" type="text" autoComplete="username" autoCapitalize="none"
-              spellCheck={false} value={identifiant} onChange={(e) => { setIdentifiant(e.target.value); setErreur(''); }} />
+            <input
+              id="verrou-compte"
+              className="v-saisie"
+              type="text"
+              autoComplete="username"
+              autoCapitalize="none"
+              spellCheck={false}
+              value={identifiant}
+              onChange={(e) => {
+                setIdentifiant(e.target.value);
+                setErreur('');
+              }}
+            />
           )}
         </div>
 
         <div className="v-champ">
-          <label className="v-champ__libelle" htmlFor="verrou-pin">Code PIN (6 chiffres) *</label>
-          <input id="verrou-pin" ref={champPin} className="v-saisie v-saisie--pin" type="password" inputMode="numeric"
-            autoComplete="off" maxLength={6} placeholder="••••••" value={pin} readOnly={verification}
-            onChange={(e) => changerPin(e.target.value)} aria-describedby="verrou-statut" />
-          <div className={`v-points${pinErrone ? ' v-points--errone' : ''}`} aria-hidden="true" data-testid="points-pin">
-            {Array.from({ length: 6 }, (_, i) => <span key={i} className={i < pin.length ? 'v-point v-point--plein' : 'v-point'} />)}
+          <label className="v-champ__libelle" htmlFor="verrou-pin">
+            Code PIN (6 chiffres) *
+          </label>
+          <input
+            id="verrou-pin"
+            ref={champPin}
+            className="v-saisie v-saisie--pin"
+            type="password"
+            inputMode="numeric"
+            autoComplete="off"
+            maxLength={6}
+            placeholder="••••••"
+            value={pin}
+            readOnly={verification}
+            onChange={(e) => changerPin(e.target.value)}
+            aria-describedby="verrou-statut"
+          />
+          <div
+            className={`v-points${pinErrone ? ' v-points--errone' : ''}`}
+            aria-hidden="true"
+            data-testid="points-pin"
+          >
+            {Array.from({ length: 6 }, (_, i) => (
+              <span key={i} className={i < pin.length ? 'v-point v-point--plein' : 'v-point'} />
+            ))}
           </div>
-          <p id="verrou-statut" className={`v-statut-pin${pinErrone ? ' v-statut-pin--errone' : ''}`} aria-live="polite">
+          <p
+            id="verrou-statut"
+            className={`v-statut-pin${pinErrone ? ' v-statut-pin--errone' : ''}`}
+            aria-live="polite"
+          >
             {statutPin(pin.length, verification, pinErrone)}
           </p>
         </div>
 
         <div className="v-clavier" role="group" aria-label="Clavier numérique PIN">
           {TOUCHES.map((t) => (
-            <button key={t} type="button" className="v-clavier__touche" onClick={() => touche(t)} disabled={verification}>{t}</button>
+            <button
+              key={t}
+              type="button"
+              className="v-clavier__touche"
+              onClick={() => touche(t)}
+              disabled={verification}
+            >
+              {t}
+            </button>
           ))}
-          <button type="button" className="v-clavier__touche v-clavier__touche--action" aria-label="Effacer le dernier chiffre"
-            onClick={effacer} disabled={verification}>Effacer</button>
-          <button type="button" className="v-clavier__touche" onClick={() => touche('0')} disabled={verification}>0</button>
-          <button type="button" className="v-clavier__touche v-clavier__touche--ok" onClick={() => void deverrouiller()}
-            disabled={verification || pin.length !== 6}>OK</button>
+          <button
+            type="button"
+            className="v-clavier__touche v-clavier__touche--action"
+            aria-label="Effacer le dernier chiffre"
+            onClick={effacer}
+            disabled={verification}
+          >
+            Effacer
+          </button>
+          <button type="button" className="v-clavier__touche" onClick={() => touche('0')} disabled={verification}>
+            0
+          </button>
+          <button
+            type="button"
+            className="v-clavier__touche v-clavier__touche--ok"
+            onClick={() => void deverrouiller()}
+            disabled={verification || pin.length !== 6}
+          >
+            OK
+          </button>
         </div>
 
-        {erreur && <p className="v-message v-message--erreur" role="alert">{erreur}</p>}
+        {erreur && (
+          <p className="v-message v-message--erreur" role="alert">
+            {erreur}
+          </p>
+        )}
 
         <Bouton type="submit" variante="primaire" icone="cadenas" pleineLargeur disabled={verification}>
-          {verification ? 'Vérification...' : 'Déverrouiller l\'application'}
+          {verification ? 'Vérification...' : "Déverrouiller l'application"}
         </Bouton>
-        <Bouton variante="discret" icone="equipe" pleineLargeur onClick={onSecondaire}>Rejoindre mon équipe</Bouton>
+        <Bouton variante="discret" icone="equipe" pleineLargeur onClick={onSecondaire}>
+          Rejoindre mon équipe
+        </Bouton>
       </form>
     </main>
   );

@@ -31,7 +31,14 @@ export const VALEURS_INITIALES: Readonly<ValeursAssistant> = {
   signataireFonction: 'Le Directeur',
 };
 
-const TEXTES = ['identifiant', 'nomOrganisme', 'paysCode', 'villeSignature', 'signataireNom', 'signataireFonction'] as const;
+const TEXTES = [
+  'identifiant',
+  'nomOrganisme',
+  'paysCode',
+  'villeSignature',
+  'signataireNom',
+  'signataireFonction',
+] as const;
 
 /** Initial values with whatever a readable draft holds applied over them. */
 export function lireBrouillon(): ValeursAssistant {
@@ -46,7 +53,15 @@ export function lireBrouillon(): ValeursAssistant {
 /** The PIN never goes into the draft: it is not part of these values. */
 export function ecrireBrouillon(v: ValeursAssistant): void {
   const { etape, identifiant, nomOrganisme, paysCode, villeSignature, signataireNom, signataireFonction } = v;
-  ecrireLocalJson(CLE_BROUILLON, { etape, identifiant, nomOrganisme, paysCode, villeSignature, signataireNom, signataireFonction });
+  ecrireLocalJson(CLE_BROUILLON, {
+    etape,
+    identifiant,
+    nomOrganisme,
+    paysCode,
+    villeSignature,
+    signataireNom,
+    signataireFonction,
+  });
 }
 
 export function effacerBrouillon(): void {
@@ -54,7 +69,7 @@ export function effacerBrouillon(): void {
 }
 
 export function validerAssistant(identifiant: string, pin: string): string | null {
-  if (!identifiant.trim()) return 'L\'identifiant Propriétaire est obligatoire.';
+  if (!identifiant.trim()) return "L'identifiant Propriétaire est obligatoire.";
   if (!/^\d{6}$/.test(pin)) return 'Le code PIN doit comporter exactement 6 chiffres.';
   return null;
 }
@@ -99,7 +114,10 @@ export class AssistantDejaFait extends Error {}
  * transaction: a failure leaves no half-configured device. Refused when an account
  * already exists (setup finished in another window meanwhile).
  */
-export async function creerProprietaire(v: ValeursAssistant, pin: string): Promise<{ compte: Compte; identite: Structure }> {
+export async function creerProprietaire(
+  v: ValeursAssistant,
+  pin: string,
+): Promise<{ compte: Compte; identite: Structure }> {
   const sel = hexAleatoire(16);
   const condensat = await hacherSecret(pin, sel);
   const compte = construireProprietaire(v, sel, condensat);

@@ -33,9 +33,18 @@ function subtil(): SubtleCrypto | null {
   }
 }
 
-export async function pbkdf2WebCrypto(secret: Uint8Array, sel: Uint8Array, iterations: number, s: SubtleCrypto): Promise<Uint8Array> {
+export async function pbkdf2WebCrypto(
+  secret: Uint8Array,
+  sel: Uint8Array,
+  iterations: number,
+  s: SubtleCrypto,
+): Promise<Uint8Array> {
   const cle = await s.importKey('raw', secret as BufferSource, 'PBKDF2', false, ['deriveBits']);
-  const bits = await s.deriveBits({ name: 'PBKDF2', hash: 'SHA-256', salt: sel as BufferSource, iterations }, cle, LONGUEUR_CONDENSAT * 8);
+  const bits = await s.deriveBits(
+    { name: 'PBKDF2', hash: 'SHA-256', salt: sel as BufferSource, iterations },
+    cle,
+    LONGUEUR_CONDENSAT * 8,
+  );
   return new Uint8Array(bits);
 }
 

@@ -17,7 +17,7 @@ describe('rôles', () => {
     expect(libelleRole(role)).toBe(libelle);
   });
 
-  it('rend une copie que l\'appelant peut modifier sans toucher la table', () => {
+  it("rend une copie que l'appelant peut modifier sans toucher la table", () => {
     const c = capacitesRole('lecteur');
     c.peutEcrire = true;
     expect(capacitesRole('lecteur').peutEcrire).toBe(false);

@@ -13,19 +13,43 @@ export interface Capacites {
 const TABLE: Record<Role, { libelle: string; capacites: Capacites }> = {
   proprietaire: {
     libelle: 'Propriétaire',
-    capacites: { peutEcrire: true, peutSupprimer: true, peutGererEquipe: true, peutGererParametres: true, peutVoirAudit: true },
+    capacites: {
+      peutEcrire: true,
+      peutSupprimer: true,
+      peutGererEquipe: true,
+      peutGererParametres: true,
+      peutVoirAudit: true,
+    },
   },
   gestionnaire: {
     libelle: 'Gestionnaire',
-    capacites: { peutEcrire: true, peutSupprimer: true, peutGererEquipe: false, peutGererParametres: false, peutVoirAudit: true },
+    capacites: {
+      peutEcrire: true,
+      peutSupprimer: true,
+      peutGererEquipe: false,
+      peutGererParametres: false,
+      peutVoirAudit: true,
+    },
   },
   operateur: {
     libelle: 'Opérateur',
-    capacites: { peutEcrire: true, peutSupprimer: false, peutGererEquipe: false, peutGererParametres: false, peutVoirAudit: false },
+    capacites: {
+      peutEcrire: true,
+      peutSupprimer: false,
+      peutGererEquipe: false,
+      peutGererParametres: false,
+      peutVoirAudit: false,
+    },
   },
   lecteur: {
     libelle: 'Lecteur',
-    capacites: { peutEcrire: false, peutSupprimer: false, peutGererEquipe: false, peutGererParametres: false, peutVoirAudit: false },
+    capacites: {
+      peutEcrire: false,
+      peutSupprimer: false,
+      peutGererEquipe: false,
+      peutGererParametres: false,
+      peutVoirAudit: false,
+    },
   },
 };
 

@@ -2,13 +2,28 @@ import { describe, expect, it, vi } from 'vitest';
 import type { Compte } from './compte';
 import { hacherSecret } from './identifiants';
 import {
-  RAISON_DEMARRAGE, comptesProposes, delaiEcoule, identifiantInitial, nettoyerPin, sessionAuDemarrage, statutPin,
-  verifierDeverrouillage, DELAI_VERROU_PRINCIPAL,
+  RAISON_DEMARRAGE,
+  comptesProposes,
+  delaiEcoule,
+  identifiantInitial,
+  nettoyerPin,
+  sessionAuDemarrage,
+  statutPin,
+  verifierDeverrouillage,
+  DELAI_VERROU_PRINCIPAL,
 } from './session';
 
 const compte = (identifiant: string, role: string, extra: Partial<Compte> = {}): Compte => ({
-  id: `id-${identifiant}`, identifiant, nom_affiche: identifiant, nom_complet: identifiant.toUpperCase(), role,
-  sel_hex: '00112233445566778899aabbccddeeff', pin_hash_hex: '', actif: true, cree_le: '2026-01-01T00:00:00.000Z', ...extra,
+  id: `id-${identifiant}`,
+  identifiant,
+  nom_affiche: identifiant,
+  nom_complet: identifiant.toUpperCase(),
+  role,
+  sel_hex: '00112233445566778899aabbccddeeff',
+  pin_hash_hex: '',
+  actif: true,
+  cree_le: '2026-01-01T00:00:00.000Z',
+  ...extra,
 });
 
 describe('session au démarrage', () => {
@@ -18,17 +33,30 @@ describe('session au démarrage', () => {
   it('sans compte : ni compte courant ni verrou (installation)', () => {
     expect(sessionAuDemarrage([], 'x')).toEqual({ compte: null, verrouille: false, raison: '' });
   });
-  it('le marqueur d\'un compte actif rouvre la session', () => {
-    expect(sessionAuDemarrage([proprio, revoque], proprio.id)).toEqual({ compte: proprio, verrouille: false, raison: '' });
+  it("le marqueur d'un compte actif rouvre la session", () => {
+    expect(sessionAuDemarrage([proprio, revoque], proprio.id)).toEqual({
+      compte: proprio,
+      verrouille: false,
+      raison: '',
+    });
   });
   it.each([[null], ['inconnu'], ['id-vendeur']])('marqueur %s : verrouillé sur le premier compte', (marqueur) => {
-    expect(sessionAuDemarrage([proprio, revoque], marqueur)).toEqual({ compte: proprio, verrouille: true, raison: RAISON_DEMARRAGE });
+    expect(sessionAuDemarrage([proprio, revoque], marqueur)).toEqual({
+      compte: proprio,
+      verrouille: true,
+      raison: RAISON_DEMARRAGE,
+    });
   });
 });
 
 describe('écran de verrouillage', () => {
   it('propose le propriétaire puis les autres comptes actifs par identifiant', () => {
-    const liste = [compte('vendeur', 'operateur'), compte('zoe', 'lecteur', { actif: false }), compte('caissier', 'gestionnaire'), compte('Patron', 'proprietaire')];
+    const liste = [
+      compte('vendeur', 'operateur'),
+      compte('zoe', 'lecteur', { actif: false }),
+      compte('caissier', 'gestionnaire'),
+      compte('Patron', 'proprietaire'),
+    ];
     expect(comptesProposes(liste).map((c) => c.identifiant)).toEqual(['Patron', 'caissier', 'vendeur']);
     expect(identifiantInitial(liste)).toBe('Patron');
     expect(identifiantInitial([compte('seul', 'operateur', { actif: false })])).toBe('seul');
@@ -59,7 +87,7 @@ describe('déverrouillage', () => {
   const ITER = 1000;
   const hacher = (pin: string, sel: string) => hacherSecret(pin, sel, ITER);
 
-  it('accepte l\'identifiant dans une autre casse et le bon PIN', async () => {
+  it("accepte l'identifiant dans une autre casse et le bon PIN", async () => {
     const p = compte('Patron', 'proprietaire');
     p.pin_hash_hex = await hacher('246810', p.sel_hex);
     const r = await verifierDeverrouillage('  patron ', '246810', [p], hacher);
@@ -69,7 +97,11 @@ describe('déverrouillage', () => {
   it('refuse avec le bon message, sans calcul inutile', async () => {
     const p = compte('Patron', 'proprietaire');
     p.pin_hash_hex = await hacher('246810', p.sel_hex);
-    const r = compte('vendeur', 'operateur', { actif: false, pin_hash_hex: await hacher('111111', 'aa') , sel_hex: 'aa' });
+    const r = compte('vendeur', 'operateur', {
+      actif: false,
+      pin_hash_hex: await hacher('111111', 'aa'),
+      sel_hex: 'aa',
+    });
     const sansSel = compte('vieux', 'lecteur', { sel_hex: '', pin_hash_hex: '' });
     const espion = vi.fn(hacher);
     const cas: [string, string, string, boolean][] = [
@@ -82,8 +114,11 @@ describe('déverrouillage', () => {
       expect(await verifierDeverrouillage(id, pin, [p, r, sansSel], espion)).toEqual({ ok: false, message, pinErrone });
     }
     expect(espion).not.toHaveBeenCalled();
-    expect(await verifierDeverrouillage('patron', '135790', [p], espion))
-      .toEqual({ ok: false, message: 'Code PIN incorrect. Veuillez réessayer.', pinErrone: true });
+    expect(await verifierDeverrouillage('patron', '135790', [p], espion)).toEqual({
+      ok: false,
+      message: 'Code PIN incorrect. Veuillez réessayer.',
+      pinErrone: true,
+    });
     expect(espion).toHaveBeenCalledTimes(1);
     // Missing salt or digest: never opens.
     expect((await verifierDeverrouillage('vieux', '000000', [sansSel], hacher)).ok).toBe(false);

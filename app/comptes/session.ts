@@ -9,7 +9,7 @@ export const PERIODE_CONTROLE = 15000;
 
 export const RAISON_DEMARRAGE = 'Saisissez votre code PIN à 6 chiffres pour accéder à vos données locales.';
 export const RAISON_MANUELLE = 'Session verrouillée manuellement.';
-export const RAISON_INACTIVITE = 'Verrouillage automatique après 15 minutes d\'inactivité.';
+export const RAISON_INACTIVITE = "Verrouillage automatique après 15 minutes d'inactivité.";
 export const RAISON_ARRIERE_PLAN = 'Verrouillage automatique après 15 minutes en arrière-plan.';
 export const RAISON_PAR_DEFAUT = 'Session verrouillée — Déverrouillage local par PIN';
 
@@ -63,24 +63,26 @@ export function statutPin(chiffres: number, verification: boolean, pinErrone: bo
   return '6 / 6 chiffres saisis — prêt à déverrouiller';
 }
 
-export type ResultatDeverrouillage =
-  | { ok: true; compte: Compte }
-  | { ok: false; message: string; pinErrone: boolean };
+export type ResultatDeverrouillage = { ok: true; compte: Compte } | { ok: false; message: string; pinErrone: boolean };
 
 /**
  * Checks an unlock attempt. `hacher` derives the digest of the typed PIN with the
  * account's salt; it is called at most once, after every cheaper check passed.
  */
 export async function verifierDeverrouillage(
-  identifiant: string, pin: string, comptes: Compte[],
+  identifiant: string,
+  pin: string,
+  comptes: Compte[],
   hacher: (pin: string, selHex: string) => Promise<string>,
 ): Promise<ResultatDeverrouillage> {
   const cherche = identifiant.trim().toLowerCase();
   if (!cherche) return { ok: false, message: 'Sélectionnez ou saisissez votre identifiant.', pinErrone: false };
-  if (!/^\d{6}$/.test(pin)) return { ok: false, message: 'Saisissez votre code PIN personnel à 6 chiffres.', pinErrone: false };
+  if (!/^\d{6}$/.test(pin))
+    return { ok: false, message: 'Saisissez votre code PIN personnel à 6 chiffres.', pinErrone: false };
   const compte = comptes.find((c) => String(c.identifiant ?? '').toLowerCase() === cherche);
   if (!compte) return { ok: false, message: 'Identifiant introuvable sur cet appareil.', pinErrone: false };
-  if (compte.actif !== true) return { ok: false, message: 'Ce compte a été révoqué par le Propriétaire.', pinErrone: false };
+  if (compte.actif !== true)
+    return { ok: false, message: 'Ce compte a été révoqué par le Propriétaire.', pinErrone: false };
   const sel = typeof compte.sel_hex === 'string' ? compte.sel_hex : '';
   const attendu = typeof compte.pin_hash_hex === 'string' ? compte.pin_hash_hex : '';
   // An account without salt or digest can never be opened.

@@ -9,7 +9,7 @@ import type { Theme } from '../donnees/apparence';
 export type { Capacites, Role } from '../comptes/roles';
 
 export type Ecran =
-  | 'accueil' | 'module' | 'parametres' | 'mises_a_jour' | 'equipe' | 'journal' | 'formation' | 'aide' | 'apropos';
+  'accueil' | 'module' | 'parametres' | 'mises_a_jour' | 'equipe' | 'journal' | 'formation' | 'aide' | 'apropos';
 
 /** Overlays that a back request closes before leaving the screen, in the order they are handled. */
 export type Surcouche = 'apercu' | 'visionneuse' | 'calendrier' | 'sauvegarde' | 'conflits';
@@ -94,7 +94,7 @@ export const ContexteCoquille = createContext<Coquille | null>(null);
 
 export function useCoquille(): Coquille {
   const c = useContext(ContexteCoquille);
-  if (!c) throw new Error('useCoquille doit être appelé dans la coquille de l\'application.');
+  if (!c) throw new Error("useCoquille doit être appelé dans la coquille de l'application.");
   return c;
 }
 

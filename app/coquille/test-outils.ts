@@ -4,7 +4,9 @@ import { capacitesRole, type Role } from '../comptes/roles';
 import { fusionnerIdentite } from '../donnees/identite';
 import type { Coquille } from './contexte';
 
-const rien = () => { /* no-op */ };
+const rien = () => {
+  /* no-op */
+};
 
 export function coquilleFactice(surcharge: Partial<Coquille> = {}): Coquille {
   const role = (surcharge.role ?? 'proprietaire') as Role;

@@ -12,7 +12,13 @@ interface Props {
 
 const LIBELLES: Record<Orientation, string> = { portrait: 'Portrait', landscape: 'Paysage' };
 
-export function ChoixOrientation({ valeur, onChange, recommandee, compact, nom = 'Orientation du document A4 (impression et PDF)' }: Props) {
+export function ChoixOrientation({
+  valeur,
+  onChange,
+  recommandee,
+  compact,
+  nom = 'Orientation du document A4 (impression et PDF)',
+}: Props) {
   return (
     <div className="v-orientation">
       <span>Orientation :</span>

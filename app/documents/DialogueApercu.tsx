@@ -2,7 +2,11 @@
 import { useCallback, useEffect, useLayoutEffect, useRef, useState } from 'react';
 import { Bouton } from '../commun/ui/Bouton';
 import {
-  actionExporterPdf, actionImprimer, actionPartagerPdf, messagePreparationImpression, messagePreparationPdf,
+  actionExporterPdf,
+  actionImprimer,
+  actionPartagerPdf,
+  messagePreparationImpression,
+  messagePreparationPdf,
   type MessagesRepli,
 } from './actions';
 import { ChoixOrientation } from './ChoixOrientation';
@@ -49,7 +53,10 @@ export function DialogueApercu(props: ProprietesApercu) {
   const taille = tailleFeuille(doc.orientation);
 
   // Back to the first page and the width fit when the document changes shape.
-  useEffect(() => { setPageIndex(0); setMode('width'); }, [doc.orientation, doc.titre]);
+  useEffect(() => {
+    setPageIndex(0);
+    setMode('width');
+  }, [doc.orientation, doc.titre]);
 
   const menuOuvert = useRef(menu);
   menuOuvert.current = menu;
@@ -62,11 +69,23 @@ export function DialogueApercu(props: ProprietesApercu) {
 
   useEffect(() => {
     const d = ref.current;
-    if (d && !d.open) { try { d.showModal(); } catch { d.setAttribute('open', ''); } }
-    const annuler = (e: Event) => { e.preventDefault(); fermerOuMenu(); };
+    if (d && !d.open) {
+      try {
+        d.showModal();
+      } catch {
+        d.setAttribute('open', '');
+      }
+    }
+    const annuler = (e: Event) => {
+      e.preventDefault();
+      fermerOuMenu();
+    };
     d?.addEventListener('cancel', annuler);
     const retirer = props.signalerRetour?.(fermerOuMenu);
-    return () => { d?.removeEventListener('cancel', annuler); retirer?.(); };
+    return () => {
+      d?.removeEventListener('cancel', annuler);
+      retirer?.();
+    };
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, []);
 
@@ -79,16 +98,24 @@ export function DialogueApercu(props: ProprietesApercu) {
     setEchelle((e) => (Math.abs(e - cible) > 0.004 ? cible : e));
   }, [mode, taille.l, taille.h]);
 
-  useLayoutEffect(() => { ajuster(); }, [ajuster, doc, index, plein]);
+  useLayoutEffect(() => {
+    ajuster();
+  }, [ajuster, doc, index, plein]);
   useEffect(() => {
     const z = zone.current;
     window.addEventListener('resize', ajuster);
     const obs = typeof ResizeObserver !== 'undefined' && z ? new ResizeObserver(() => ajuster()) : null;
     if (obs && z) obs.observe(z);
-    return () => { window.removeEventListener('resize', ajuster); obs?.disconnect(); };
+    return () => {
+      window.removeEventListener('resize', ajuster);
+      obs?.disconnect();
+    };
   }, [ajuster]);
 
-  const zoomer = (sens: 1 | -1) => { setMode('manual'); setEchelle((e) => pasZoom(e, sens)); };
+  const zoomer = (sens: 1 | -1) => {
+    setMode('manual');
+    setEchelle((e) => pasZoom(e, sens));
+  };
 
   // The text of the last action started wins.
   const jeton = useRef(0);
@@ -101,53 +128,130 @@ export function DialogueApercu(props: ProprietesApercu) {
   };
 
   const imprimer = () => lancer(messagePreparationImpression(doc), () => actionImprimer(doc, props.messagesRepli));
-  const enregistrer = (ouvrir: boolean) => lancer(messagePreparationPdf(doc),
-    () => actionExporterPdf(doc, props.nomFichierPdf(doc.orientation), ouvrir, props.messagesRepli));
+  const enregistrer = (ouvrir: boolean) =>
+    lancer(messagePreparationPdf(doc), () =>
+      actionExporterPdf(doc, props.nomFichierPdf(doc.orientation), ouvrir, props.messagesRepli),
+    );
   const partager = () => {
     if (props.partager) {
       const p = props.partager;
-      return lancer('', async () => { try { return (await p()) ?? ''; } catch { return 'Partage PDF impossible.'; } });
+      return lancer('', async () => {
+        try {
+          return (await p()) ?? '';
+        } catch {
+          return 'Partage PDF impossible.';
+        }
+      });
     }
-    return lancer('Préparation du partage PDF…',
-      () => actionPartagerPdf(doc, props.nomFichierPartage?.(doc.orientation), props.nomFichierPdf(doc.orientation)));
+    return lancer('Préparation du partage PDF…', () =>
+      actionPartagerPdf(doc, props.nomFichierPartage?.(doc.orientation), props.nomFichierPdf(doc.orientation)),
+    );
   };
 
   const hauteurAffichee = Math.max(hauteurContenu, taille.h);
   const page = pages[index];
   return (
-    <dialog ref={ref} className={`v-apercu${plein ? ' v-apercu--plein' : ''}`} aria-label={`Visualiseur PDF A4 : ${doc.titre}`} aria-modal="true">
+    <dialog
+      ref={ref}
+      className={`v-apercu${plein ? ' v-apercu--plein' : ''}`}
+      aria-label={`Visualiseur PDF A4 : ${doc.titre}`}
+      aria-modal="true"
+    >
       <div className="v-apercu__cadre">
         <div className="v-apercu__haut">
-          <Bouton variante="discret" icone="chevron-gauche" etiquette="Retour à l'écran précédent" onClick={fermerOuMenu}>Retour</Bouton>
+          <Bouton
+            variante="discret"
+            icone="chevron-gauche"
+            etiquette="Retour à l'écran précédent"
+            onClick={fermerOuMenu}
+          >
+            Retour
+          </Bouton>
           <h2 title={doc.titre}>{doc.titre}</h2>
-          <Bouton variante="discret" icone="fermer" etiquette="Fermer le visualiseur documentaire" onClick={fermerOuMenu}>Fermer</Bouton>
+          <Bouton
+            variante="discret"
+            icone="fermer"
+            etiquette="Fermer le visualiseur documentaire"
+            onClick={fermerOuMenu}
+          >
+            Fermer
+          </Bouton>
         </div>
         <div className="v-apercu__outils">
-          <ChoixOrientation compact nom="Orientation A4" valeur={doc.orientation} onChange={(o) => { if (o !== doc.orientation) onOrientation(o); }} />
-          <Bouton etiquette="Zoom arrière" onClick={() => zoomer(-1)}>−</Bouton>
-          <span className="v-apercu__zoom" data-testid="zoom">{pourcentage(echelle)}</span>
-          <Bouton etiquette="Zoom avant" onClick={() => zoomer(1)}>+</Bouton>
-          <Bouton title="Ajuster à la largeur" aria-pressed={mode === 'width'} onClick={() => setMode('width')}>Largeur</Bouton>
-          <Bouton title="Ajuster à la page entière" aria-pressed={mode === 'page'} onClick={() => setMode('page')}>Page</Bouton>
+          <ChoixOrientation
+            compact
+            nom="Orientation A4"
+            valeur={doc.orientation}
+            onChange={(o) => {
+              if (o !== doc.orientation) onOrientation(o);
+            }}
+          />
+          <Bouton etiquette="Zoom arrière" onClick={() => zoomer(-1)}>
+            −
+          </Bouton>
+          <span className="v-apercu__zoom" data-testid="zoom">
+            {pourcentage(echelle)}
+          </span>
+          <Bouton etiquette="Zoom avant" onClick={() => zoomer(1)}>
+            +
+          </Bouton>
+          <Bouton title="Ajuster à la largeur" aria-pressed={mode === 'width'} onClick={() => setMode('width')}>
+            Largeur
+          </Bouton>
+          <Bouton title="Ajuster à la page entière" aria-pressed={mode === 'page'} onClick={() => setMode('page')}>
+            Page
+          </Bouton>
           <Bouton onClick={() => setPlein((p) => !p)}>{plein ? 'Réduire' : 'Plein écran'}</Bouton>
-          <Bouton disabled={index === 0} onClick={() => setPageIndex(Math.max(0, index - 1))}>Préc.</Bouton>
-          <span className="v-apercu__page" data-testid="page">Page {index + 1} sur {pages.length}</span>
-          <Bouton disabled={index >= pages.length - 1} onClick={() => setPageIndex(Math.min(pages.length - 1, index + 1))}>Suiv.</Bouton>
+          <Bouton disabled={index === 0} onClick={() => setPageIndex(Math.max(0, index - 1))}>
+            Préc.
+          </Bouton>
+          <span className="v-apercu__page" data-testid="page">
+            Page {index + 1} sur {pages.length}
+          </span>
+          <Bouton
+            disabled={index >= pages.length - 1}
+            onClick={() => setPageIndex(Math.min(pages.length - 1, index + 1))}
+          >
+            Suiv.
+          </Bouton>
         </div>
         <div className="v-apercu__zone" ref={zone}>
-          <div className="v-apercu__support" style={{ width: Math.ceil(taille.l * echelle), height: Math.ceil(hauteurAffichee * echelle) }}>
-            <FeuilleA4 ref={feuille} document={doc} page={page} numero={index + 1} total={pages.length} echelle={echelle} />
+          <div
+            className="v-apercu__support"
+            style={{ width: Math.ceil(taille.l * echelle), height: Math.ceil(hauteurAffichee * echelle) }}
+          >
+            <FeuilleA4
+              ref={feuille}
+              document={doc}
+              page={page}
+              numero={index + 1}
+              total={pages.length}
+              echelle={echelle}
+            />
           </div>
         </div>
         <div className="v-apercu__bas">
-          <p className="v-apercu__statut" role="status" aria-live="polite">{statut || props.statut || ''}</p>
-          <Bouton variante="primaire" icone="imprimer" onClick={imprimer}>Imprimer</Bouton>
+          <p className="v-apercu__statut" role="status" aria-live="polite">
+            {statut || props.statut || ''}
+          </p>
+          <Bouton variante="primaire" icone="imprimer" onClick={imprimer}>
+            Imprimer
+          </Bouton>
           <Bouton onClick={() => enregistrer(false)}>Enregistrer PDF</Bouton>
           <Bouton onClick={partager}>Partager</Bouton>
-          <Bouton etiquette="Autres options PDF" aria-haspopup="menu" aria-expanded={menu} onClick={() => setMenu((m) => !m)}>⋯</Bouton>
+          <Bouton
+            etiquette="Autres options PDF"
+            aria-haspopup="menu"
+            aria-expanded={menu}
+            onClick={() => setMenu((m) => !m)}
+          >
+            ⋯
+          </Bouton>
           {menu && (
             <div className="v-apercu__menu" role="menu">
-              <button type="button" role="menuitem" onClick={() => enregistrer(true)}>Ouvrir dans lecteur externe</button>
+              <button type="button" role="menuitem" onClick={() => enregistrer(true)}>
+                Ouvrir dans lecteur externe
+              </button>
             </div>
           )}
         </div>

@@ -21,28 +21,52 @@ interface Props {
   echelle: number;
 }
 
-export const FeuilleA4 = forwardRef<HTMLDivElement, Props>(function FeuilleA4({ document: doc, page, numero, total, echelle }, ref) {
+export const FeuilleA4 = forwardRef<HTMLDivElement, Props>(function FeuilleA4(
+  { document: doc, page, numero, total, echelle },
+  ref,
+) {
   const paysage = doc.orientation === 'landscape';
   const taille = tailleFeuille(doc.orientation);
   const s = doc.structure;
   const logo = s.afficherLogo ? imageSure(s.logoDataUrl) : null;
   const format = paysage ? 'A4 Paysage' : 'A4 Portrait';
-  const sous = doc.sousTitre
-    ?? `Format ${libelleOrientation(doc.orientation)} (${paysage ? '297 × 210 mm' : '210 × 297 mm'})`
-      + (doc.entetes.length ? ` · ${doc.entetes.length} colonnes` : '');
+  const sous =
+    doc.sousTitre ??
+    `Format ${libelleOrientation(doc.orientation)} (${paysage ? '297 × 210 mm' : '210 × 297 mm'})` +
+      (doc.entetes.length ? ` · ${doc.entetes.length} colonnes` : '');
   const densite = doc.densiteTableau ?? 'normal';
   const sig = s.apposerSignature ? imageSure(s.signatureDataUrl) : null;
   const cachet = s.apposerCachet ? imageSure(s.cachetDataUrl) : null;
-  const nom = [s.signataireTitre, s.signataireNom].map((x) => (x ?? '').trim()).filter(Boolean).join(' ');
-  const droite = [s.mentionsDroite, doc.reference ? `Réf. : ${doc.reference}` : '', `Date : ${doc.dateDocument || dateDuJour()}`,
-    `Format : ${format}`].filter(Boolean).join('\n');
+  const nom = [s.signataireTitre, s.signataireNom]
+    .map((x) => (x ?? '').trim())
+    .filter(Boolean)
+    .join(' ');
+  const droite = [
+    s.mentionsDroite,
+    doc.reference ? `Réf. : ${doc.reference}` : '',
+    `Date : ${doc.dateDocument || dateDuJour()}`,
+    `Format : ${format}`,
+  ]
+    .filter(Boolean)
+    .join('\n');
   return (
-    <div ref={ref} className={`v-feuille${paysage ? ' v-feuille--paysage' : ''}`} data-page={numero}
-      style={{ width: taille.l, minHeight: taille.h, transform: `scale(${echelle})` }}>
-      <div className="v-feuille__bande"><span /><span /></div>
+    <div
+      ref={ref}
+      className={`v-feuille${paysage ? ' v-feuille--paysage' : ''}`}
+      data-page={numero}
+      style={{ width: taille.l, minHeight: taille.h, transform: `scale(${echelle})` }}
+    >
+      <div className="v-feuille__bande">
+        <span />
+        <span />
+      </div>
       <div className="v-feuille__entete">
         <div className="v-feuille__org">
-          {[s.nomOrganisme, ...(s.niveaux ?? [])].filter((l) => String(l ?? '').trim()).map((l, i) => <div key={i}>{l}</div>)}
+          {[s.nomOrganisme, ...(s.niveaux ?? [])]
+            .filter((l) => String(l ?? '').trim())
+            .map((l, i) => (
+              <div key={i}>{l}</div>
+            ))}
         </div>
         <div className="v-feuille__logo">{logo && <img src={logo} alt="Logo" />}</div>
         <div className="v-feuille__droite">{droite}</div>
@@ -52,7 +76,10 @@ export const FeuilleA4 = forwardRef<HTMLDivElement, Props>(function FeuilleA4({ 
       {(doc.pairesFiche?.length ?? 0) > 0 && (
         <div className="v-feuille__boites" style={{ gridTemplateColumns: `repeat(${paysage ? 3 : 2}, 1fr)` }}>
           {doc.pairesFiche!.map((p, i) => (
-            <div key={i} className={`v-feuille__boite${p.estMontant ? ' v-feuille__boite--montant' : ''}${p.pleineLargeur ? ' v-feuille__boite--pleine' : ''}`}>
+            <div
+              key={i}
+              className={`v-feuille__boite${p.estMontant ? ' v-feuille__boite--montant' : ''}${p.pleineLargeur ? ' v-feuille__boite--pleine' : ''}`}
+            >
               <div className="v-feuille__lib">{p.libelle}</div>
               <div className="v-feuille__val">{p.valeur}</div>
             </div>
@@ -62,56 +89,104 @@ export const FeuilleA4 = forwardRef<HTMLDivElement, Props>(function FeuilleA4({ 
       {doc.entetes.length > 0 && (
         <table>
           <thead>
-            <tr>{doc.entetes.map((e, i) => <th key={i} style={styleCellule(doc.alignementsEntetes[i], doc.alignements[i], densite)}>{e}</th>)}</tr>
+            <tr>
+              {doc.entetes.map((e, i) => (
+                <th key={i} style={styleCellule(doc.alignementsEntetes[i], doc.alignements[i], densite)}>
+                  {e}
+                </th>
+              ))}
+            </tr>
           </thead>
           <tbody>
             {doc.lignes.slice(page.debut, page.fin).map((ligne, r) => (
               <tr key={page.debut + r}>
                 {doc.entetes.map((_, i) => (
-                  <td key={i} style={styleCellule(doc.alignementsCellules[page.debut + r]?.[i], doc.alignements[i], densite)}>{ligne[i] ?? ''}</td>
+                  <td
+                    key={i}
+                    style={styleCellule(doc.alignementsCellules[page.debut + r]?.[i], doc.alignements[i], densite)}
+                  >
+                    {ligne[i] ?? ''}
+                  </td>
                 ))}
               </tr>
             ))}
             {page.derniere && doc.ligneTotaux && (
               <tr className="v-feuille__totaux">
-                {doc.entetes.map((_, i) => <td key={i} style={styleCellule(undefined, doc.alignements[i], densite)}>{doc.ligneTotaux![i] ?? ''}</td>)}
+                {doc.entetes.map((_, i) => (
+                  <td key={i} style={styleCellule(undefined, doc.alignements[i], densite)}>
+                    {doc.ligneTotaux![i] ?? ''}
+                  </td>
+                ))}
               </tr>
             )}
           </tbody>
         </table>
       )}
       {page.derniere && doc.mentionSommeEnLettres && (
-        <div className="v-feuille__lettres"><b>Arrêté le présent document à la somme de :</b> {doc.mentionSommeEnLettres}.</div>
+        <div className="v-feuille__lettres">
+          <b>Arrêté le présent document à la somme de :</b> {doc.mentionSommeEnLettres}.
+        </div>
       )}
       {(doc.sections ?? []).map((sec, i) => (
         <section key={i} className={`v-feuille__section${sec.encadre ? ` v-feuille__section--${sec.encadre}` : ''}`}>
           <h3>{sec.titre}</h3>
-          {(sec.paragraphes ?? []).map((p, j) => <p key={j}>{p}</p>)}
-          {sec.points?.length ? <ul>{sec.points.map((p, j) => <li key={j}>{p}</li>)}</ul> : null}
+          {(sec.paragraphes ?? []).map((p, j) => (
+            <p key={j}>{p}</p>
+          ))}
+          {sec.points?.length ? (
+            <ul>
+              {sec.points.map((p, j) => (
+                <li key={j}>{p}</li>
+              ))}
+            </ul>
+          ) : null}
           {sec.tableau && sec.tableau.entetes.length > 0 && (
             <table>
-              <thead><tr>{sec.tableau.entetes.map((e, j) => <th key={j}>{e}</th>)}</tr></thead>
-              <tbody>{sec.tableau.lignes.map((l, j) => <tr key={j}>{l.map((c, k) => <td key={k}>{c}</td>)}</tr>)}</tbody>
+              <thead>
+                <tr>
+                  {sec.tableau.entetes.map((e, j) => (
+                    <th key={j}>{e}</th>
+                  ))}
+                </tr>
+              </thead>
+              <tbody>
+                {sec.tableau.lignes.map((l, j) => (
+                  <tr key={j}>
+                    {l.map((c, k) => (
+                      <td key={k}>{c}</td>
+                    ))}
+                  </tr>
+                ))}
+              </tbody>
             </table>
           )}
         </section>
       ))}
       {page.derniere && doc.signable && (
         <div className="v-feuille__signature">
-          <div>Fait à {s.villeSignature?.trim() || '________'}, le {doc.dateDocument || dateDuJour()}</div>
+          <div>
+            Fait à {s.villeSignature?.trim() || '________'}, le {doc.dateDocument || dateDuJour()}
+          </div>
           <div className="fonction">{s.signataireFonction?.trim() || 'Le Responsable'}</div>
           {sig || cachet ? (
             <>
-              <div>{sig && <img className="sig" src={sig} alt="Signature" />} {cachet && <img className="cachet" src={cachet} alt="Cachet" />}</div>
+              <div>
+                {sig && <img className="sig" src={sig} alt="Signature" />}{' '}
+                {cachet && <img className="cachet" src={cachet} alt="Cachet" />}
+              </div>
               <div className="note">Signature importée</div>
             </>
-          ) : <div className="vide">Signature et cachet</div>}
+          ) : (
+            <div className="vide">Signature et cachet</div>
+          )}
           {nom && <div className="nom">{nom}</div>}
         </div>
       )}
       <div className="v-feuille__pied">
         <span>{s.nomOrganisme}</span>
-        <span>{format} · Page {numero} sur {total}</span>
+        <span>
+          {format} · Page {numero} sur {total}
+        </span>
       </div>
     </div>
   );

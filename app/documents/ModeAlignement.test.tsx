@@ -4,7 +4,13 @@ import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { moduleParId } from '../donnees/catalogue';
 import { STRUCTURE_DEFAUT } from '../donnees/identite';
 import { LIGNE_ENTETE, lirePreferencesAlignement } from './alignement';
-import { BarreAlignement, BoutonAlignement, useModeAlignement, type CibleAlignement, type ModeAlignement } from './ModeAlignement';
+import {
+  BarreAlignement,
+  BoutonAlignement,
+  useModeAlignement,
+  type CibleAlignement,
+  type ModeAlignement,
+} from './ModeAlignement';
 import { construireDocument } from './modele';
 import { documentHtml } from './html';
 import { definitionPdf } from './pdfDefinition';
@@ -18,7 +24,15 @@ function Essai() {
     <div>
       <BoutonAlignement mode={mode} />
       <BarreAlignement module={ventes} mode={mode} />
-      <table><tbody><tr><td data-testid="cellule" style={mode.styleCellule('v1', 'client_nom')}>x</td></tr></tbody></table>
+      <table>
+        <tbody>
+          <tr>
+            <td data-testid="cellule" style={mode.styleCellule('v1', 'client_nom')}>
+              x
+            </td>
+          </tr>
+        </tbody>
+      </table>
     </div>
   );
 }
@@ -46,11 +60,23 @@ describe('cell alignment mode', () => {
     expect(lirePreferencesAlignement('module1').colonnes.client_nom).toEqual({ h: 'right' });
     expect(screen.getByTestId('cellule').style.textAlign).toBe('right');
 
-    const doc = construireDocument([{ id: 'v1', client_nom: 'Awa' }], 't', 'portrait', 'liste', ventes, 'FCFA',
-      STRUCTURE_DEFAUT, lirePreferencesAlignement('module1'));
+    const doc = construireDocument(
+      [{ id: 'v1', client_nom: 'Awa' }],
+      't',
+      'portrait',
+      'liste',
+      ventes,
+      'FCFA',
+      STRUCTURE_DEFAUT,
+      lirePreferencesAlignement('module1'),
+    );
     expect(doc.alignements[2]).toBe('right');
-    expect(documentHtml(doc)).toContain('<td style="text-align:right;vertical-align:middle;padding:10px 12px">Awa</td>');
-    const tableau = definitionPdf(doc).content.find((n: { table?: { headerRows?: number } }) => n.table?.headerRows === 1);
+    expect(documentHtml(doc)).toContain(
+      '<td style="text-align:right;vertical-align:middle;padding:10px 12px">Awa</td>',
+    );
+    const tableau = definitionPdf(doc).content.find(
+      (n: { table?: { headerRows?: number } }) => n.table?.headerRows === 1,
+    );
     expect(tableau.table.body[1][2].alignment).toBe('right');
 
     fireEvent.click(screen.getByRole('button', { name: 'Réinitialiser' }));
@@ -68,7 +94,9 @@ describe('cell alignment mode', () => {
     expect(screen.getByRole('toolbar').textContent).toContain('Ligne 4 · Client');
     fireEvent.click(bouton('Vertical', 'Bas'));
     fireEvent.click(bouton('Marges', 'Compact'));
-    expect(lirePreferencesAlignement('module1').cellules).toEqual({ 'v1::client_nom': { v: 'bottom', pad: 'compact' } });
+    expect(lirePreferencesAlignement('module1').cellules).toEqual({
+      'v1::client_nom': { v: 'bottom', pad: 'compact' },
+    });
     expect(bouton('Vertical', 'Bas').getAttribute('aria-pressed')).toBe('true');
     expect(screen.getByTestId('cellule').style.verticalAlign).toBe('bottom');
     expect(screen.getByTestId('cellule').style.padding).toBe('6px 9px');

@@ -3,9 +3,19 @@
 import { useCallback, useState, type CSSProperties } from 'react';
 import type { Module } from '../donnees/types';
 import {
-  LIGNE_ENTETE, MARGES_ECRAN, alignementCellule, definirDensite, fusionnerCellule, fusionnerColonne,
-  lirePreferencesAlignement, reinitialiserAlignement, type AlignH, type AlignV, type Densite,
-  type PreferencesAlignement, type Surcharge,
+  LIGNE_ENTETE,
+  MARGES_ECRAN,
+  alignementCellule,
+  definirDensite,
+  fusionnerCellule,
+  fusionnerColonne,
+  lirePreferencesAlignement,
+  reinitialiserAlignement,
+  type AlignH,
+  type AlignV,
+  type Densite,
+  type PreferencesAlignement,
+  type Surcharge,
 } from './alignement';
 import './documents.css';
 
@@ -19,9 +29,21 @@ export interface CibleAlignement {
   numero?: number;
 }
 
-const H: [AlignH, string][] = [['left', 'Gauche'], ['center', 'Centré'], ['right', 'Droite']];
-const V: [AlignV, string][] = [['top', 'Haut'], ['middle', 'Milieu'], ['bottom', 'Bas']];
-const M: [Densite, string][] = [['compact', 'Compact'], ['normal', 'Normal'], ['confort', 'Confort']];
+const H: [AlignH, string][] = [
+  ['left', 'Gauche'],
+  ['center', 'Centré'],
+  ['right', 'Droite'],
+];
+const V: [AlignV, string][] = [
+  ['top', 'Haut'],
+  ['middle', 'Milieu'],
+  ['bottom', 'Bas'],
+];
+const M: [Densite, string][] = [
+  ['compact', 'Compact'],
+  ['normal', 'Normal'],
+  ['confort', 'Confort'],
+];
 
 const typeDe = (module: Module, cle: string) => module.champs.find((c) => c.cle === cle)?.type;
 const libelleDe = (module: Module, cle: string) => module.champs.find((c) => c.cle === cle)?.libelle || cle;
@@ -53,9 +75,11 @@ export function useModeAlignement(module: Module) {
 
   const appliquer = (s: Surcharge) => {
     if (!cible) return;
-    setPrefs(portee === 'colonne'
-      ? fusionnerColonne(module.id, cible.cle, s)
-      : fusionnerCellule(module.id, cible.idLigne, cible.cle, s));
+    setPrefs(
+      portee === 'colonne'
+        ? fusionnerColonne(module.id, cible.cle, s)
+        : fusionnerCellule(module.id, cible.idLigne, cible.cle, s),
+    );
   };
 
   const choisirMarges = (d: Densite) => {
@@ -72,8 +96,20 @@ export function useModeAlignement(module: Module) {
   const estCible = (idLigne: string, cle: string) => actif && cible?.idLigne === idLigne && cible.cle === cle;
 
   return {
-    actif, basculer: () => setActif((a) => !a), prefs, cible, cibler, portee, setPortee, styleCellule, estCible,
-    appliquer, choisirMarges, reinitialiser: () => { setPrefs(reinitialiserAlignement(module.id)); },
+    actif,
+    basculer: () => setActif((a) => !a),
+    prefs,
+    cible,
+    cibler,
+    portee,
+    setPortee,
+    styleCellule,
+    estCible,
+    appliquer,
+    choisirMarges,
+    reinitialiser: () => {
+      setPrefs(reinitialiserAlignement(module.id));
+    },
   };
 }
 
@@ -82,8 +118,13 @@ export type ModeAlignement = ReturnType<typeof useModeAlignement>;
 /** The "Alignement" tool's button. */
 export function BoutonAlignement({ mode }: { mode: ModeAlignement }) {
   return (
-    <button type="button" className="v-bouton v-bouton--secondaire" aria-pressed={mode.actif} onClick={mode.basculer}
-      title="Ajuster l'alignement horizontal, vertical et les marges de chaque cellule du tableau">
+    <button
+      type="button"
+      className="v-bouton v-bouton--secondaire"
+      aria-pressed={mode.actif}
+      onClick={mode.basculer}
+      title="Ajuster l'alignement horizontal, vertical et les marges de chaque cellule du tableau"
+    >
       Alignement
     </button>
   );
@@ -98,7 +139,9 @@ export function BarreAlignement({ module, mode }: { module: Module; mode: ModeAl
   const affiche = effectif;
   return (
     <div className="v-alignement" role="toolbar" aria-label="Alignement et espacement des cellules du tableau">
-      <span className="v-alignement__cible" aria-live="polite">{texteCible(module, cible)}</span>
+      <span className="v-alignement__cible" aria-live="polite">
+        {texteCible(module, cible)}
+      </span>
       <span className="v-alignement__groupe" role="group" aria-label="Portée">
         Portée :
         {(['cellule', 'colonne'] as const).map((p) => (
@@ -110,23 +153,43 @@ export function BarreAlignement({ module, mode }: { module: Module; mode: ModeAl
       <span className="v-alignement__groupe" role="group" aria-label="Horizontal">
         Horizontal :
         {H.map(([v, l]) => (
-          <button key={v} type="button" disabled={!cible} aria-pressed={affiche.h === v} onClick={() => mode.appliquer({ h: v })}>{l}</button>
+          <button
+            key={v}
+            type="button"
+            disabled={!cible}
+            aria-pressed={affiche.h === v}
+            onClick={() => mode.appliquer({ h: v })}
+          >
+            {l}
+          </button>
         ))}
       </span>
       <span className="v-alignement__groupe" role="group" aria-label="Vertical">
         Vertical :
         {V.map(([v, l]) => (
-          <button key={v} type="button" disabled={!cible} aria-pressed={affiche.v === v} onClick={() => mode.appliquer({ v })}>{l}</button>
+          <button
+            key={v}
+            type="button"
+            disabled={!cible}
+            aria-pressed={affiche.v === v}
+            onClick={() => mode.appliquer({ v })}
+          >
+            {l}
+          </button>
         ))}
       </span>
       <span className="v-alignement__groupe" role="group" aria-label="Marges">
         Marges :
         {M.map(([v, l]) => (
-          <button key={v} type="button" aria-pressed={affiche.pad === v} onClick={() => mode.choisirMarges(v)}>{l}</button>
+          <button key={v} type="button" aria-pressed={affiche.pad === v} onClick={() => mode.choisirMarges(v)}>
+            {l}
+          </button>
         ))}
       </span>
       <span className="v-alignement__groupe">
-        <button type="button" onClick={mode.reinitialiser}>Réinitialiser</button>
+        <button type="button" onClick={mode.reinitialiser}>
+          Réinitialiser
+        </button>
       </span>
     </div>
   );

@@ -32,21 +32,28 @@ export async function actionImprimer(doc: DocumentA4, repli: MessagesRepli = {})
 
 /** Renders and saves the PDF; `ouvrirApres` opens it in the system's viewer. */
 export async function actionExporterPdf(
-  doc: DocumentA4, nomFichier: string, ouvrirApres = false, repli: MessagesRepli = {},
+  doc: DocumentA4,
+  nomFichier: string,
+  ouvrirApres = false,
+  repli: MessagesRepli = {},
 ): Promise<string> {
   const label = libelleOrientation(doc.orientation);
   try {
     const r = await exporterPdf(doc, nomFichier, ouvrirApres);
     if (r.message) return `${r.message} (${label})`;
     if (r.ok) return (ouvrirApres ? repli.ouverture : repli.enregistrement) ?? `Export PDF terminé (${label}).`;
-    return 'Échec de l\'export PDF.';
+    return "Échec de l'export PDF.";
   } catch (e) {
     return `Erreur export PDF : ${texteErreur(e)}`;
   }
 }
 
 /** Renders the PDF and hands it to the share operation; falls back to saving when nothing was rendered. */
-export async function actionPartagerPdf(doc: DocumentA4, nomPartage: string | undefined, nomEnregistrement: string): Promise<string> {
+export async function actionPartagerPdf(
+  doc: DocumentA4,
+  nomPartage: string | undefined,
+  nomEnregistrement: string,
+): Promise<string> {
   try {
     const base64 = await genererPdf(doc);
     if (!base64) return actionExporterPdf(doc, nomEnregistrement, false);

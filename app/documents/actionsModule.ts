@@ -5,7 +5,13 @@ import type { Structure } from '../donnees/identite';
 import { actionImprimer } from './actions';
 import { lirePreferencesAlignement } from './alignement';
 import {
-  construireDocument, ficheVierge, nomFichierPartage, nomFichierPdf, titreFiche, titreListe, titreSelection,
+  construireDocument,
+  ficheVierge,
+  nomFichierPartage,
+  nomFichierPdf,
+  titreFiche,
+  titreListe,
+  titreSelection,
   type DocumentA4,
 } from './modele';
 import { orientationMemorisee, type Orientation, type TypeDocument } from './orientation';
@@ -29,16 +35,27 @@ export interface DemandeDocumentModule {
 }
 
 export const typeDuGenre = (g: GenreDocumentModule): TypeDocument =>
-  (g === 'fiche' ? 'fiche' : g === 'vierge' ? 'vierge' : 'liste');
+  g === 'fiche' ? 'fiche' : g === 'vierge' ? 'vierge' : 'liste';
 
 /** The document as the module screen asks for it, in one orientation. */
-export function documentModule(d: Omit<DemandeDocumentModule, 'partager' | 'coquille'>, orientation: Orientation): DocumentA4 {
+export function documentModule(
+  d: Omit<DemandeDocumentModule, 'partager' | 'coquille'>,
+  orientation: Orientation,
+): DocumentA4 {
   const { module: m, genre, fiches, devise, structure } = d;
   const nombre = d.nombreSelectionnes ?? fiches.length;
   if (genre === 'vierge') return ficheVierge(m, structure, orientation);
   const titre = genre === 'fiche' ? titreFiche(m) : genre === 'selection' ? titreSelection(m, nombre) : titreListe(m);
-  return construireDocument(fiches, titre, orientation, typeDuGenre(genre), m, devise, structure,
-    lirePreferencesAlignement(m.id));
+  return construireDocument(
+    fiches,
+    titre,
+    orientation,
+    typeDuGenre(genre),
+    m,
+    devise,
+    structure,
+    lirePreferencesAlignement(m.id),
+  );
 }
 
 /** Opens the viewer on a module document, in the remembered orientation of its kind. */

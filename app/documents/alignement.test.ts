@@ -1,8 +1,16 @@
 // @vitest-environment jsdom
 import { beforeEach, describe, expect, it } from 'vitest';
 import {
-  CLE_ALIGNEMENT, alignementCellule, alignementParDefaut, compterSurcharges, definirDensite, fusionnerCellule,
-  fusionnerColonne, lirePreferencesAlignement, nettoyerPreferences, reinitialiserAlignement,
+  CLE_ALIGNEMENT,
+  alignementCellule,
+  alignementParDefaut,
+  compterSurcharges,
+  definirDensite,
+  fusionnerCellule,
+  fusionnerColonne,
+  lirePreferencesAlignement,
+  nettoyerPreferences,
+  reinitialiserAlignement,
 } from './alignement';
 
 beforeEach(() => localStorage.clear());
@@ -36,13 +44,16 @@ describe('alignementParDefaut', () => {
 
 describe('stored preferences', () => {
   it('cleans what it reads: bad values and empty overrides are dropped, a bad density becomes normal', () => {
-    localStorage.setItem(CLE_ALIGNEMENT, JSON.stringify({
-      module1: {
-        densiteGlobale: 'serre',
-        colonnes: { client_nom: { h: 'justify' }, statut: { h: 'right', v: 'haut', pad: 'confort' }, vide: {} },
-        cellules: { 'a::numero': { v: 'bottom', extra: 1 }, 'b::numero': 'left', 'c::numero': { h: 'center' } },
-      },
-    }));
+    localStorage.setItem(
+      CLE_ALIGNEMENT,
+      JSON.stringify({
+        module1: {
+          densiteGlobale: 'serre',
+          colonnes: { client_nom: { h: 'justify' }, statut: { h: 'right', v: 'haut', pad: 'confort' }, vide: {} },
+          cellules: { 'a::numero': { v: 'bottom', extra: 1 }, 'b::numero': 'left', 'c::numero': { h: 'center' } },
+        },
+      }),
+    );
     expect(lirePreferencesAlignement('module1')).toEqual({
       densiteGlobale: 'normal',
       colonnes: { statut: { h: 'right', pad: 'confort' } },
@@ -77,17 +88,28 @@ describe('stored preferences', () => {
   it('resolves a cell from its own override, then its column, then the defaults', () => {
     let prefs = fusionnerColonne('module1', 'montant_total', { h: 'center', v: 'bottom' });
     prefs = fusionnerCellule('module1', 'r1', 'montant_total', { h: 'left' });
-    expect(alignementCellule(prefs, 'r1', 'montant_total', 'calcule')).toEqual({ h: 'left', v: 'bottom', pad: 'normal' });
-    expect(alignementCellule(prefs, 'r2', 'montant_total', 'calcule')).toEqual({ h: 'center', v: 'bottom', pad: 'normal' });
+    expect(alignementCellule(prefs, 'r1', 'montant_total', 'calcule')).toEqual({
+      h: 'left',
+      v: 'bottom',
+      pad: 'normal',
+    });
+    expect(alignementCellule(prefs, 'r2', 'montant_total', 'calcule')).toEqual({
+      h: 'center',
+      v: 'bottom',
+      pad: 'normal',
+    });
     expect(alignementCellule(prefs, 'r2', 'quantite', 'entier')).toEqual({ h: 'right', v: 'middle', pad: 'normal' });
-    expect(alignementCellule(nettoyerPreferences({ densiteGlobale: 'compact' }), '__header__', 'client_nom', 'texte'))
-      .toEqual({ h: 'left', v: 'middle', pad: 'compact' });
+    expect(
+      alignementCellule(nettoyerPreferences({ densiteGlobale: 'compact' }), '__header__', 'client_nom', 'texte'),
+    ).toEqual({ h: 'left', v: 'middle', pad: 'compact' });
   });
 
   it('ignores storage failures', () => {
     const proto = Object.getPrototypeOf(localStorage) as Storage;
     const origine = proto.setItem;
-    proto.setItem = () => { throw new Error('quota'); };
+    proto.setItem = () => {
+      throw new Error('quota');
+    };
     try {
       expect(definirDensite('module1', 'compact').densiteGlobale).toBe('compact');
     } finally {

@@ -34,11 +34,15 @@ const DENSITES: readonly Densite[] = ['compact', 'normal', 'confort'];
 
 /** Cell margins in CSS pixels (vertical, horizontal). */
 export const MARGES_ECRAN: Record<Densite, { v: number; h: number }> = {
-  compact: { v: 6, h: 9 }, normal: { v: 10, h: 12 }, confort: { v: 14, h: 16 },
+  compact: { v: 6, h: 9 },
+  normal: { v: 10, h: 12 },
+  confort: { v: 14, h: 16 },
 };
 /** Cell margins of the PDF in points (horizontal, vertical). */
 export const MARGES_PDF: Record<Densite, { h: number; v: number }> = {
-  compact: { h: 3.5, v: 3 }, normal: { h: 5, v: 4.8 }, confort: { h: 7.5, v: 7.2 },
+  compact: { h: 3.5, v: 3 },
+  normal: { h: 5, v: 4.8 },
+  confort: { h: 7.5, v: 7.2 },
 };
 
 export const preferencesVides = (): PreferencesAlignement => ({ densiteGlobale: 'normal', colonnes: {}, cellules: {} });
@@ -102,16 +106,23 @@ export function fusionnerColonne(moduleId: string, cle: string, surcharge: Surch
   const prefs = lirePreferencesAlignement(moduleId);
   const fusion = nettoyerSurcharge({ ...prefs.colonnes[cle], ...surcharge });
   const colonnes = { ...prefs.colonnes };
-  if (fusion) colonnes[cle] = fusion; else delete colonnes[cle];
+  if (fusion) colonnes[cle] = fusion;
+  else delete colonnes[cle];
   return stocker(moduleId, { ...prefs, colonnes });
 }
 
-export function fusionnerCellule(moduleId: string, idLigne: string, cle: string, surcharge: Surcharge): PreferencesAlignement {
+export function fusionnerCellule(
+  moduleId: string,
+  idLigne: string,
+  cle: string,
+  surcharge: Surcharge,
+): PreferencesAlignement {
   const prefs = lirePreferencesAlignement(moduleId);
   const k = cleCellule(idLigne, cle);
   const fusion = nettoyerSurcharge({ ...prefs.cellules[k], ...surcharge });
   const cellules = { ...prefs.cellules };
-  if (fusion) cellules[k] = fusion; else delete cellules[k];
+  if (fusion) cellules[k] = fusion;
+  else delete cellules[k];
   return stocker(moduleId, { ...prefs, cellules });
 }
 
@@ -120,17 +131,67 @@ export function reinitialiserAlignement(moduleId: string): PreferencesAlignement
 }
 
 export function compterSurcharges(prefs: PreferencesAlignement): number {
-  return Object.keys(prefs.cellules).length + Object.keys(prefs.colonnes).length
-    + (prefs.densiteGlobale !== 'normal' ? 1 : 0);
+  return (
+    Object.keys(prefs.cellules).length +
+    Object.keys(prefs.colonnes).length +
+    (prefs.densiteGlobale !== 'normal' ? 1 : 0)
+  );
 }
 
 const contientUn = (texte: string, mots: readonly string[]) => mots.some((m) => texte.includes(m));
 
-const MOTS_CALCULE = ['total', 'reste', 'valeur', 'montant', 'cout', 'recette', 'solde', 'net', 'brut', 'prix', 'part',
-  'ecart', 'arriere', 'avance', 'moyenne', 'note', 'taux', 'qte', 'quantite', 'nb', 'nombre'];
-const MOTS_DROITE = ['montant', 'prix', 'total', 'reste', 'solde', 'tarif', 'cout', 'recette', 'salaire', 'frais',
-  'ecolage', 'acompte', 'versement', 'qte', 'quantite', 'moyenne'];
-const DEBUTS_CENTRE = ['code', 'ref', 'reference', 'numero', 'num', 'matricule', 'immatriculation', 'prefixe', 'identifiant'];
+const MOTS_CALCULE = [
+  'total',
+  'reste',
+  'valeur',
+  'montant',
+  'cout',
+  'recette',
+  'solde',
+  'net',
+  'brut',
+  'prix',
+  'part',
+  'ecart',
+  'arriere',
+  'avance',
+  'moyenne',
+  'note',
+  'taux',
+  'qte',
+  'quantite',
+  'nb',
+  'nombre',
+];
+const MOTS_DROITE = [
+  'montant',
+  'prix',
+  'total',
+  'reste',
+  'solde',
+  'tarif',
+  'cout',
+  'recette',
+  'salaire',
+  'frais',
+  'ecolage',
+  'acompte',
+  'versement',
+  'qte',
+  'quantite',
+  'moyenne',
+];
+const DEBUTS_CENTRE = [
+  'code',
+  'ref',
+  'reference',
+  'numero',
+  'num',
+  'matricule',
+  'immatriculation',
+  'prefixe',
+  'identifiant',
+];
 
 /** Numbers to the right, dates, statuses and references centred, text to the left. */
 export function alignementParDefaut(cle: string, type: TypeChamp | string | undefined): AlignH {
@@ -145,7 +206,9 @@ export function alignementParDefaut(cle: string, type: TypeChamp | string | unde
 
 /** What a column's cells get when they have no override of their own. */
 export function alignementColonne(
-  prefs: PreferencesAlignement | null | undefined, cle: string, type: TypeChamp | string | undefined,
+  prefs: PreferencesAlignement | null | undefined,
+  cle: string,
+  type: TypeChamp | string | undefined,
 ): AlignementEffectif {
   const colonne = prefs?.colonnes[cle];
   return {
@@ -157,7 +220,10 @@ export function alignementColonne(
 
 /** Cell override, else column override, else the defaults. */
 export function alignementCellule(
-  prefs: PreferencesAlignement | null | undefined, idLigne: string, cle: string, type: TypeChamp | string | undefined,
+  prefs: PreferencesAlignement | null | undefined,
+  idLigne: string,
+  cle: string,
+  type: TypeChamp | string | undefined,
 ): AlignementEffectif {
   const cellule = prefs?.cellules[cleCellule(idLigne, cle)];
   const colonne = prefs?.colonnes[cle];

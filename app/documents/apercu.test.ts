@@ -4,17 +4,49 @@ import { echelleAjustee, pagesApercu, pasZoom, pourcentage } from './apercu';
 import type { DocumentA4 } from './modele';
 
 const doc = (lignes: number, orientation: 'portrait' | 'landscape', extra: Partial<DocumentA4> = {}): DocumentA4 => ({
-  titre: 't', dateDocument: '01/01/2026', structure: STRUCTURE_DEFAUT, entetes: ['a'],
-  lignes: Array.from({ length: lignes }, (_, i) => [String(i)]), alignements: [], alignementsEntetes: [],
-  alignementsCellules: [], densiteTableau: 'normal', signable: true, orientation, ...extra,
+  titre: 't',
+  dateDocument: '01/01/2026',
+  structure: STRUCTURE_DEFAUT,
+  entetes: ['a'],
+  lignes: Array.from({ length: lignes }, (_, i) => [String(i)]),
+  alignements: [],
+  alignementsEntetes: [],
+  alignementsCellules: [],
+  densiteTableau: 'normal',
+  signable: true,
+  orientation,
+  ...extra,
 });
 
 describe('preview pages', () => {
   it.each([
-    [40, 'portrait', [[0, 18], [18, 36], [36, 40]]],
+    [
+      40,
+      'portrait',
+      [
+        [0, 18],
+        [18, 36],
+        [36, 40],
+      ],
+    ],
     [18, 'portrait', [[0, 18]]],
-    [19, 'portrait', [[0, 18], [18, 19]]],
-    [25, 'landscape', [[0, 12], [12, 24], [24, 25]]],
+    [
+      19,
+      'portrait',
+      [
+        [0, 18],
+        [18, 19],
+      ],
+    ],
+    [
+      25,
+      'landscape',
+      [
+        [0, 12],
+        [12, 24],
+        [24, 25],
+      ],
+    ],
     [0, 'landscape', [[0, 0]]],
   ] as const)('%i rows in %s', (n, o, attendu) => {
     const p = pagesApercu(doc(n, o));

@@ -35,7 +35,12 @@ export const bornerEchelle = (e: number) => Math.min(ECHELLE_MAX, Math.max(ECHEL
 
 /** Scale that fits the width (or the whole page), never above 100 %. */
 export function echelleAjustee(
-  mode: 'width' | 'page', zoneL: number, zoneH: number, feuilleL: number, hauteurContenu: number, feuilleH: number,
+  mode: 'width' | 'page',
+  zoneL: number,
+  zoneH: number,
+  feuilleL: number,
+  hauteurContenu: number,
+  feuilleH: number,
 ): number {
   const dispoL = Math.max(240, zoneL - 20);
   const dispoH = Math.max(240, zoneH - 20);

@@ -33,7 +33,11 @@ export function tientSurUnePage(doc: DocumentA4): boolean {
 
 const lignesTexte = (t: string) => echapperHtml(t).replace(/\r?\n/g, '<br>');
 
-function styleCellule(a: AlignementEffectif | undefined, repli: AlignH | undefined, densite: DocumentA4['densiteTableau']): string {
+function styleCellule(
+  a: AlignementEffectif | undefined,
+  repli: AlignH | undefined,
+  densite: DocumentA4['densiteTableau'],
+): string {
   const h = a?.h ?? repli ?? 'left';
   const v = a?.v ?? 'middle';
   const m = MARGES_ECRAN[a?.pad ?? densite ?? 'normal'] ?? MARGES_ECRAN.normal;
@@ -42,13 +46,30 @@ function styleCellule(a: AlignementEffectif | undefined, repli: AlignH | undefin
 
 function tableau(doc: DocumentA4): string {
   if (doc.entetes.length === 0) return '';
-  const ent = doc.entetes.map((e, i) =>
-    `<th style="${styleCellule(doc.alignementsEntetes[i], doc.alignements[i], doc.densiteTableau)}">${echapperHtml(e)}</th>`).join('');
-  const corps = doc.lignes.map((ligne, r) => `<tr>${ligne.map((c, i) =>
-    `<td style="${styleCellule(doc.alignementsCellules[r]?.[i], doc.alignements[i], doc.densiteTableau)}">${echapperHtml(c)}</td>`).join('')}</tr>`).join('');
+  const ent = doc.entetes
+    .map(
+      (e, i) =>
+        `<th style="${styleCellule(doc.alignementsEntetes[i], doc.alignements[i], doc.densiteTableau)}">${echapperHtml(e)}</th>`,
+    )
+    .join('');
+  const corps = doc.lignes
+    .map(
+      (ligne, r) =>
+        `<tr>${ligne
+          .map(
+            (c, i) =>
+              `<td style="${styleCellule(doc.alignementsCellules[r]?.[i], doc.alignements[i], doc.densiteTableau)}">${echapperHtml(c)}</td>`,
+          )
+          .join('')}</tr>`,
+    )
+    .join('');
   const totaux = doc.ligneTotaux
-    ? `<tr class="totaux">${doc.ligneTotaux.map((c, i) =>
-      `<td style="${styleCellule(undefined, doc.alignements[i], doc.densiteTableau)}">${echapperHtml(c)}</td>`).join('')}</tr>`
+    ? `<tr class="totaux">${doc.ligneTotaux
+        .map(
+          (c, i) =>
+            `<td style="${styleCellule(undefined, doc.alignements[i], doc.densiteTableau)}">${echapperHtml(c)}</td>`,
+        )
+        .join('')}</tr>`
     : '';
   return `<table class="donnees"><thead><tr>${ent}</tr></thead><tbody>${corps}${totaux}</tbody></table>`;
 }
@@ -57,10 +78,11 @@ function section(s: SectionDocument): string {
   const cadre = s.encadre === 'juridique' ? ' juridique' : s.encadre === 'simple' ? ' simple' : '';
   const paragraphes = (s.paragraphes ?? []).map((p) => `<p>${lignesTexte(p)}</p>`).join('');
   const points = s.points?.length ? `<ul>${s.points.map((p) => `<li>${echapperHtml(p)}</li>`).join('')}</ul>` : '';
-  const t = s.tableau && s.tableau.entetes.length
-    ? `<table class="donnees section-table"><thead><tr>${s.tableau.entetes.map((e) => `<th>${echapperHtml(e)}</th>`).join('')}</tr></thead>`
-      + `<tbody>${s.tableau.lignes.map((l) => `<tr>${l.map((c) => `<td>${echapperHtml(c)}</td>`).join('')}</tr>`).join('')}</tbody></table>`
-    : '';
+  const t =
+    s.tableau && s.tableau.entetes.length
+      ? `<table class="donnees section-table"><thead><tr>${s.tableau.entetes.map((e) => `<th>${echapperHtml(e)}</th>`).join('')}</tr></thead>` +
+        `<tbody>${s.tableau.lignes.map((l) => `<tr>${l.map((c) => `<td>${echapperHtml(c)}</td>`).join('')}</tr>`).join('')}</tbody></table>`
+      : '';
   return `<section class="section${cadre}"><h2>${echapperHtml(s.titre)}</h2>${paragraphes}${points}${t}</section>`;
 }
 
@@ -68,14 +90,20 @@ function signature(doc: DocumentA4): string {
   const s = doc.structure;
   const sig = s.apposerSignature ? imageSure(s.signatureDataUrl) : null;
   const cachet = s.apposerCachet ? imageSure(s.cachetDataUrl) : null;
-  const images = sig || cachet
-    ? `<div class="images">${sig ? `<img class="sig" alt="" src="${echapperHtml(sig)}">` : ''}`
-      + `${cachet ? `<img class="cachet" alt="" src="${echapperHtml(cachet)}">` : ''}</div><div class="note">Signature importée</div>`
-    : '<div class="vide">Signature et cachet</div>';
-  const nom = [s.signataireTitre, s.signataireNom].map((x) => (x ?? '').trim()).filter(Boolean).join(' ');
-  return `<div class="signature"><div>Fait à ${echapperHtml(s.villeSignature?.trim() || '________')}, le ${echapperHtml(doc.dateDocument)}</div>`
-    + `<div class="fonction">${echapperHtml(s.signataireFonction?.trim() || 'Le Responsable')}</div>${images}`
-    + `${nom ? `<div class="nom">${echapperHtml(nom)}</div>` : ''}</div>`;
+  const images =
+    sig || cachet
+      ? `<div class="images">${sig ? `<img class="sig" alt="" src="${echapperHtml(sig)}">` : ''}` +
+        `${cachet ? `<img class="cachet" alt="" src="${echapperHtml(cachet)}">` : ''}</div><div class="note">Signature importée</div>`
+      : '<div class="vide">Signature et cachet</div>';
+  const nom = [s.signataireTitre, s.signataireNom]
+    .map((x) => (x ?? '').trim())
+    .filter(Boolean)
+    .join(' ');
+  return (
+    `<div class="signature"><div>Fait à ${echapperHtml(s.villeSignature?.trim() || '________')}, le ${echapperHtml(doc.dateDocument)}</div>` +
+    `<div class="fonction">${echapperHtml(s.signataireFonction?.trim() || 'Le Responsable')}</div>${images}` +
+    `${nom ? `<div class="nom">${echapperHtml(nom)}</div>` : ''}</div>`
+  );
 }
 
 export function documentHtml(doc: DocumentA4): string {
@@ -89,13 +117,20 @@ export function documentHtml(doc: DocumentA4): string {
     ...(doc.reference ? [`Réf. : ${echapperHtml(doc.reference)}`] : []),
     `Date : ${echapperHtml(doc.dateDocument)}`,
   ].join('<br>');
-  const boites = (doc.pairesFiche ?? []).map((p) =>
-    `<div class="boite${p.estMontant ? ' montant' : ''}${p.pleineLargeur ? ' pleine' : ''}">`
-    + `<div class="lib">${echapperHtml(p.libelle)}</div><div class="val">${lignesTexte(p.valeur)}</div></div>`).join('');
+  const boites = (doc.pairesFiche ?? [])
+    .map(
+      (p) =>
+        `<div class="boite${p.estMontant ? ' montant' : ''}${p.pleineLargeur ? ' pleine' : ''}">` +
+        `<div class="lib">${echapperHtml(p.libelle)}</div><div class="val">${lignesTexte(p.valeur)}</div></div>`,
+    )
+    .join('');
   const unePage = tientSurUnePage(doc);
   // Several printed pages: the page box numbers them; the closing line then names the format only.
-  const regleNumeros = unePage ? '' : `@bottom-right{content:"${format} · Page " counter(page) " sur " counter(pages);font-size:9px;color:#5A6070}`;
-  return `<!DOCTYPE html>
+  const regleNumeros = unePage
+    ? ''
+    : `@bottom-right{content:"${format} · Page " counter(page) " sur " counter(pages);font-size:9px;color:#5A6070}`;
+  return (
+    `<!DOCTYPE html>
 <html lang="fr"><head><meta charset="utf-8"><title>${echapperHtml(doc.titre)}</title>
 <style>
 @page{size:A4 ${paysage ? 'landscape' : 'portrait'};margin:${profil.margeHtmlMm}mm;${regleNumeros}}
@@ -137,12 +172,13 @@ table.donnees tr.totaux{background:#E4E7EC;font-weight:700}
 .pied{display:flex;justify-content:space-between;margin-top:18px;font-size:9px;color:#5A6070}
 </style></head><body>
 <div class="bande"><div class="n"></div><div class="o"></div></div>
-<header class="entete"><div class="org">${echapperHtml(s.nomOrganisme)}</div>`
-  + `<div class="logo">${logo ? `<img alt="" src="${echapperHtml(logo)}">` : ''}</div><div class="droite">${droite}</div></header>
+<header class="entete"><div class="org">${echapperHtml(s.nomOrganisme)}</div>` +
+    `<div class="logo">${logo ? `<img alt="" src="${echapperHtml(logo)}">` : ''}</div><div class="droite">${droite}</div></header>
 <h1>${echapperHtml(doc.titre)}</h1>
-${boites ? `<div class="boites">${boites}</div>` : ''}${tableau(doc)}${(doc.sections ?? []).map(section).join('')}`
-  + `${doc.mentionSommeEnLettres ? `<div class="lettres"><b>Arrêté le présent document à la somme de :</b> <strong>${echapperHtml(doc.mentionSommeEnLettres)}.</strong></div>` : ''}`
-  + `${doc.signable ? signature(doc) : ''}
+${boites ? `<div class="boites">${boites}</div>` : ''}${tableau(doc)}${(doc.sections ?? []).map(section).join('')}` +
+    `${doc.mentionSommeEnLettres ? `<div class="lettres"><b>Arrêté le présent document à la somme de :</b> <strong>${echapperHtml(doc.mentionSommeEnLettres)}.</strong></div>` : ''}` +
+    `${doc.signable ? signature(doc) : ''}
 <footer class="pied"><span></span><span>${format}${unePage ? ' · Page 1 sur 1' : ''}</span></footer>
-</body></html>`;
+</body></html>`
+  );
 }

@@ -35,7 +35,10 @@ describe('nombreEnLettres', () => {
     [180000000, 'cent quatre-vingts millions'],
     [1000000000, 'un milliard'],
     [2000000001, 'deux milliards un'],
-    [999999999999, 'neuf cent quatre-vingt-dix-neuf milliards neuf cent quatre-vingt-dix-neuf millions neuf cent quatre-vingt-dix-neuf mille neuf cent quatre-vingt-dix-neuf'],
+    [
+      999999999999,
+      'neuf cent quatre-vingt-dix-neuf milliards neuf cent quatre-vingt-dix-neuf millions neuf cent quatre-vingt-dix-neuf mille neuf cent quatre-vingt-dix-neuf',
+    ],
     [1234567, 'un million deux cent trente-quatre mille cinq cent soixante-sept'],
     [-5, 'moins cinq'],
     [-1001, 'moins mille un'],

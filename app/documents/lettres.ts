@@ -1,10 +1,39 @@
 // Amounts written out in French words, as printed under payment documents.
 
 const UNITES = [
-  'zéro', 'un', 'deux', 'trois', 'quatre', 'cinq', 'six', 'sept', 'huit', 'neuf', 'dix', 'onze', 'douze',
-  'treize', 'quatorze', 'quinze', 'seize', 'dix-sept', 'dix-huit', 'dix-neuf',
+  'zéro',
+  'un',
+  'deux',
+  'trois',
+  'quatre',
+  'cinq',
+  'six',
+  'sept',
+  'huit',
+  'neuf',
+  'dix',
+  'onze',
+  'douze',
+  'treize',
+  'quatorze',
+  'quinze',
+  'seize',
+  'dix-sept',
+  'dix-huit',
+  'dix-neuf',
 ];
-const DIZAINES = ['', 'dix', 'vingt', 'trente', 'quarante', 'cinquante', 'soixante', 'soixante', 'quatre-vingt', 'quatre-vingt'];
+const DIZAINES = [
+  '',
+  'dix',
+  'vingt',
+  'trente',
+  'quarante',
+  'cinquante',
+  'soixante',
+  'soixante',
+  'quatre-vingt',
+  'quatre-vingt',
+];
 
 /** 0 to 99. `pluriel` decides between "quatre-vingts" and "quatre-vingt". */
 function deuxChiffres(n: number, pluriel: boolean): string {
@@ -65,7 +94,10 @@ export function nombreEnLettres(nombre: number): string {
 
 /** Spoken name of a display currency. */
 export function nomDevise(devise: string | null | undefined, pluriel: boolean): string {
-  const code = String(devise ?? '').trim().toUpperCase() || 'FCFA';
+  const code =
+    String(devise ?? '')
+      .trim()
+      .toUpperCase() || 'FCFA';
   if (code === 'CDF') return pluriel ? 'francs congolais' : 'franc congolais';
   if (code === 'EUR' || code === '€') return pluriel ? 'euros' : 'euro';
   if (code === 'USD' || code === '$') return pluriel ? 'dollars américains' : 'dollar américain';

@@ -5,7 +5,12 @@ import { fusionnerCellule, fusionnerColonne, lirePreferencesAlignement } from '.
 import { STRUCTURE_DEFAUT } from '../donnees/identite';
 import { documentHtml, echapperHtml, imageSure } from './html';
 import {
-  colonnesDocument, construireDocument, estDocumentDeReglement, ficheVierge, titreFiche, titreListe,
+  colonnesDocument,
+  construireDocument,
+  estDocumentDeReglement,
+  ficheVierge,
+  titreFiche,
+  titreListe,
 } from './modele';
 import { memoriserOrientation } from './orientation';
 
@@ -13,11 +18,21 @@ const ventes = moduleParId('module1');
 const clients = moduleParId('module2');
 const caisse = moduleParId('module4');
 
-const vente = (extra: Record<string, unknown> = {}) => evaluerCalcules(ventes, {
-  id: 'a1b2c3d4-0000-4000-8000-000000000001', numero: 'VTE-2026-0001', date_vente: '12/12/2026',
-  client_nom: 'Établissements Mabiala', designation: 'Lot standard A', quantite: 18, prix_unitaire: 12500,
-  montant_verse: 45000, mode_reglement: 'Espèces', statut: 'Actif', observations: 'RAS', ...extra,
-});
+const vente = (extra: Record<string, unknown> = {}) =>
+  evaluerCalcules(ventes, {
+    id: 'a1b2c3d4-0000-4000-8000-000000000001',
+    numero: 'VTE-2026-0001',
+    date_vente: '12/12/2026',
+    client_nom: 'Établissements Mabiala',
+    designation: 'Lot standard A',
+    quantite: 18,
+    prix_unitaire: 12500,
+    montant_verse: 45000,
+    mode_reglement: 'Espèces',
+    statut: 'Actif',
+    observations: 'RAS',
+    ...extra,
+  });
 
 beforeEach(() => localStorage.clear());
 
@@ -32,9 +47,12 @@ describe('estDocumentDeReglement', () => {
     const m = moduleParId(id);
     expect(estDocumentDeReglement(`${m.objetCentral} ${m.objetCentral} ${m.table}`)).toBe(attendu);
   });
-  it.each(['Reçu de loyer', 'QUITTANCE', 'Bon de commande', 'Décharge', 'Indemnités'])('%s is a payment document', (t) => {
-    expect(estDocumentDeReglement(t)).toBe(true);
-  });
+  it.each(['Reçu de loyer', 'QUITTANCE', 'Bon de commande', 'Décharge', 'Indemnités'])(
+    '%s is a payment document',
+    (t) => {
+      expect(estDocumentDeReglement(t)).toBe(true);
+    },
+  );
 });
 
 describe('record sheet', () => {
@@ -50,7 +68,8 @@ describe('record sheet', () => {
     expect(fcfa.entetes).toEqual([]);
     expect(fcfa.signable).toBe(true);
     expect(documentHtml(fcfa)).toContain(
-      'Arrêté le présent document à la somme de :</b> <strong>Deux cent vingt-cinq mille francs CFA.</strong>');
+      'Arrêté le présent document à la somme de :</b> <strong>Deux cent vingt-cinq mille francs CFA.</strong>',
+    );
   });
 
   it('falls back to the amount received when the total is 0', () => {
@@ -60,34 +79,70 @@ describe('record sheet', () => {
   });
 
   it('never states an amount for clients, and none when every amount is 0', () => {
-    const c = construireDocument([{ id: 'c1', code_client: 'CLI-1', nom_complet: 'Okemba', prix: 5 }],
-      titreFiche(clients), 'portrait', 'fiche', clients, 'FCFA', STRUCTURE_DEFAUT);
+    const c = construireDocument(
+      [{ id: 'c1', code_client: 'CLI-1', nom_complet: 'Okemba', prix: 5 }],
+      titreFiche(clients),
+      'portrait',
+      'fiche',
+      clients,
+      'FCFA',
+      STRUCTURE_DEFAUT,
+    );
     expect(c.mentionSommeEnLettres).toBeUndefined();
-    const zero = construireDocument([vente({ quantite: 0, prix_unitaire: '', montant_verse: '' })], titreFiche(ventes), 'portrait', 'fiche',
-      ventes, 'FCFA', STRUCTURE_DEFAUT);
+    const zero = construireDocument(
+      [vente({ quantite: 0, prix_unitaire: '', montant_verse: '' })],
+      titreFiche(ventes),
+      'portrait',
+      'fiche',
+      ventes,
+      'FCFA',
+      STRUCTURE_DEFAUT,
+    );
     expect(zero.mentionSommeEnLettres).toBeUndefined();
   });
 
   it('falls back to the first money field holding an amount', () => {
-    const d = construireDocument([vente({ quantite: 0, montant_verse: 0, prix_unitaire: 1001 })], titreFiche(ventes),
-      'portrait', 'fiche', ventes, 'FCFA', STRUCTURE_DEFAUT);
+    const d = construireDocument(
+      [vente({ quantite: 0, montant_verse: 0, prix_unitaire: 1001 })],
+      titreFiche(ventes),
+      'portrait',
+      'fiche',
+      ventes,
+      'FCFA',
+      STRUCTURE_DEFAUT,
+    );
     expect(d.mentionSommeEnLettres).toBe('Mille un francs CFA');
   });
 
   it('states the amount of a cash movement', () => {
-    const d = construireDocument([{ id: 'k1', reference_mvt: 'CAI-1', montant_mvt: 30000 }], titreFiche(caisse),
-      'portrait', 'fiche', caisse, 'FCFA', STRUCTURE_DEFAUT);
+    const d = construireDocument(
+      [{ id: 'k1', reference_mvt: 'CAI-1', montant_mvt: 30000 }],
+      titreFiche(caisse),
+      'portrait',
+      'fiche',
+      caisse,
+      'FCFA',
+      STRUCTURE_DEFAUT,
+    );
     expect(d.mentionSommeEnLettres).toBe('Trente mille francs CFA');
   });
 
   it('has one box per field, money flagged, long and multi-line values on a full line', () => {
     const long = 'x'.repeat(49);
-    const d = construireDocument([vente({ client_nom: long })], titreFiche(ventes), 'portrait', 'fiche', ventes, 'FCFA',
-      STRUCTURE_DEFAUT);
+    const d = construireDocument(
+      [vente({ client_nom: long })],
+      titreFiche(ventes),
+      'portrait',
+      'fiche',
+      ventes,
+      'FCFA',
+      STRUCTURE_DEFAUT,
+    );
     const paires = d.pairesFiche!;
     expect(paires).toHaveLength(ventes.champs.length);
-    expect(paires.map((p) => p.estMontant)).toEqual(ventes.champs.map((c) =>
-      ['prix_unitaire', 'montant_total', 'montant_verse', 'reste_a_payer'].includes(c.cle)));
+    expect(paires.map((p) => p.estMontant)).toEqual(
+      ventes.champs.map((c) => ['prix_unitaire', 'montant_total', 'montant_verse', 'reste_a_payer'].includes(c.cle)),
+    );
     expect(paires.filter((p) => p.pleineLargeur).map((p) => p.valeur)).toEqual([long, 'RAS']);
     expect(paires.find((p) => p.libelle.startsWith('Montant total'))?.valeur).toBe('225 000 FCFA');
   });
@@ -98,7 +153,15 @@ describe('record sheet', () => {
   });
 
   it('builds a list when a sheet is asked for several records', () => {
-    const d = construireDocument([vente(), vente({ id: 'z2' })], 'x', 'portrait', 'fiche', ventes, 'FCFA', STRUCTURE_DEFAUT);
+    const d = construireDocument(
+      [vente(), vente({ id: 'z2' })],
+      'x',
+      'portrait',
+      'fiche',
+      ventes,
+      'FCFA',
+      STRUCTURE_DEFAUT,
+    );
     expect(d.pairesFiche).toBeUndefined();
     expect(d.lignes).toHaveLength(2);
   });
@@ -107,8 +170,16 @@ describe('record sheet', () => {
 describe('list', () => {
   it('widens sales to 9 columns in landscape and never adds observations', () => {
     expect(colonnesDocument(ventes, 'landscape')).toEqual([
-      'numero', 'date_vente', 'client_nom', 'montant_total', 'reste_a_payer', 'statut',
-      'designation', 'quantite', 'prix_unitaire']);
+      'numero',
+      'date_vente',
+      'client_nom',
+      'montant_total',
+      'reste_a_payer',
+      'statut',
+      'designation',
+      'quantite',
+      'prix_unitaire',
+    ]);
     expect(colonnesDocument(ventes, 'portrait')).toEqual(ventes.colonnes);
     for (const m of MODULES) {
       const cols = colonnesDocument(m, 'landscape');
@@ -118,21 +189,52 @@ describe('list', () => {
   });
 
   it('totals the money columns only, the first cell counting the records', () => {
-    const fiches = [vente(), vente({ id: 'b', quantite: 2, prix_unitaire: 1000, montant_verse: 0 }),
-      vente({ id: 'c', quantite: 'abc', montant_verse: 0 })];
+    const fiches = [
+      vente(),
+      vente({ id: 'b', quantite: 2, prix_unitaire: 1000, montant_verse: 0 }),
+      vente({ id: 'c', quantite: 'abc', montant_verse: 0 }),
+    ];
     const d = construireDocument(fiches, titreListe(ventes), 'landscape', 'liste', ventes, 'FCFA', STRUCTURE_DEFAUT);
-    expect(d.entetes).toEqual(['Numéro de vente', 'Date', 'Client', 'Montant total', 'Reste à payer', 'Statut',
-      'Article ou prestation', 'Quantité', 'Prix unitaire']);
+    expect(d.entetes).toEqual([
+      'Numéro de vente',
+      'Date',
+      'Client',
+      'Montant total',
+      'Reste à payer',
+      'Statut',
+      'Article ou prestation',
+      'Quantité',
+      'Prix unitaire',
+    ]);
     expect(d.ligneTotaux).toEqual(['TOTAL (3)', '', '', '227 000 FCFA', '182 000 FCFA', '', '', '', '26 000 FCFA']);
-    expect(d.lignes[1]).toEqual(['VTE-2026-0001', '12/12/2026', 'Établissements Mabiala', '2 000 FCFA', '2 000 FCFA',
-      'Actif', 'Lot standard A', '2', '1 000 FCFA']);
+    expect(d.lignes[1]).toEqual([
+      'VTE-2026-0001',
+      '12/12/2026',
+      'Établissements Mabiala',
+      '2 000 FCFA',
+      '2 000 FCFA',
+      'Actif',
+      'Lot standard A',
+      '2',
+      '1 000 FCFA',
+    ]);
     expect(d.reference).toBeUndefined();
     expect(d.sousTitre).toBeUndefined();
   });
 
   it('has no totals row without records or without money columns', () => {
-    expect(construireDocument([], 't', 'portrait', 'liste', ventes, 'FCFA', STRUCTURE_DEFAUT).ligneTotaux).toBeUndefined();
-    const c = construireDocument([{ id: 'c1', code_client: 'CLI' }], 't', 'portrait', 'liste', clients, 'FCFA', STRUCTURE_DEFAUT);
+    expect(
+      construireDocument([], 't', 'portrait', 'liste', ventes, 'FCFA', STRUCTURE_DEFAUT).ligneTotaux,
+    ).toBeUndefined();
+    const c = construireDocument(
+      [{ id: 'c1', code_client: 'CLI' }],
+      't',
+      'portrait',
+      'liste',
+      clients,
+      'FCFA',
+      STRUCTURE_DEFAUT,
+    );
     expect(c.ligneTotaux).toBeUndefined();
     expect(c.reference).toBe('CLI');
   });
@@ -140,8 +242,16 @@ describe('list', () => {
   it('carries default and stored alignments of headings and cells', () => {
     fusionnerColonne('module1', 'client_nom', { h: 'right' });
     fusionnerCellule('module1', 'a1b2c3d4-0000-4000-8000-000000000001', 'numero', { v: 'top', pad: 'confort' });
-    const d = construireDocument([vente()], 't', 'portrait', 'liste', ventes, 'FCFA', STRUCTURE_DEFAUT,
-      lirePreferencesAlignement('module1'));
+    const d = construireDocument(
+      [vente()],
+      't',
+      'portrait',
+      'liste',
+      ventes,
+      'FCFA',
+      STRUCTURE_DEFAUT,
+      lirePreferencesAlignement('module1'),
+    );
     expect(d.alignements).toEqual(['center', 'center', 'right', 'right', 'right', 'center']);
     expect(d.alignementsCellules[0][0]).toEqual({ h: 'center', v: 'top', pad: 'confort' });
     expect(d.alignementsEntetes[0]).toEqual({ h: 'center', v: 'middle', pad: 'normal' });
@@ -152,8 +262,16 @@ describe('list', () => {
 describe('blank form', () => {
   it('has the first five typed fields in portrait and twelve numbered rows', () => {
     const d = ficheVierge(ventes, STRUCTURE_DEFAUT, 'portrait');
-    expect(d.entetes).toEqual(['Repère', 'Numéro de vente', 'Date', 'Client', 'Article ou prestation', 'Quantité',
-      'Reporté', 'Réf. app']);
+    expect(d.entetes).toEqual([
+      'Repère',
+      'Numéro de vente',
+      'Date',
+      'Client',
+      'Article ou prestation',
+      'Quantité',
+      'Reporté',
+      'Réf. app',
+    ]);
     expect(d.lignes).toHaveLength(12);
     expect(d.lignes[11]).toEqual(['12', '', '', '', '', '', '[ ]', '']);
     expect(d.titre).toBe('Fiche de saisie vierge — Ventes et facturation');
@@ -162,8 +280,16 @@ describe('blank form', () => {
 
   it('skips computed fields and takes eight fields, ten rows in landscape', () => {
     const d = ficheVierge(ventes, STRUCTURE_DEFAUT, 'landscape');
-    expect(d.entetes.slice(1, -2)).toEqual(['Numéro de vente', 'Date', 'Client', 'Article ou prestation', 'Quantité',
-      'Prix unitaire', 'Montant encaissé', 'Mode de règlement']);
+    expect(d.entetes.slice(1, -2)).toEqual([
+      'Numéro de vente',
+      'Date',
+      'Client',
+      'Article ou prestation',
+      'Quantité',
+      'Prix unitaire',
+      'Montant encaissé',
+      'Mode de règlement',
+    ]);
     expect(d.lignes).toHaveLength(10);
   });
 
@@ -184,8 +310,15 @@ describe('HTML page', () => {
   });
 
   it('prints record text as characters, never as markup', () => {
-    const d = construireDocument([vente({ client_nom: '<b>Client</b>', observations: '<script>x()</script>' })], 't<i>',
-      'portrait', 'liste', ventes, 'FCFA', { ...STRUCTURE_DEFAUT, nomOrganisme: '<img src=x onerror=alert(1)>' });
+    const d = construireDocument(
+      [vente({ client_nom: '<b>Client</b>', observations: '<script>x()</script>' })],
+      't<i>',
+      'portrait',
+      'liste',
+      ventes,
+      'FCFA',
+      { ...STRUCTURE_DEFAUT, nomOrganisme: '<img src=x onerror=alert(1)>' },
+    );
     const html = documentHtml(d);
     expect(html).toContain('&lt;b&gt;Client&lt;/b&gt;');
     expect(html).not.toContain('<b>Client');
@@ -204,7 +337,9 @@ describe('HTML page', () => {
     ['https://exemple.test/logo.png', false],
   ])('inserts an image %s only when it is an image data URL (%s)', (url, admis) => {
     expect(imageSure(url) !== null).toBe(admis);
-    const html = documentHtml(ficheVierge(ventes, { ...STRUCTURE_DEFAUT, afficherLogo: true, logoDataUrl: url }, 'portrait'));
+    const html = documentHtml(
+      ficheVierge(ventes, { ...STRUCTURE_DEFAUT, afficherLogo: true, logoDataUrl: url }, 'portrait'),
+    );
     expect(html.includes('<div class="logo"><img')).toBe(admis);
   });
 

@@ -5,7 +5,13 @@ import type { Champ, Module, Valeurs } from '../donnees/types';
 import type { Structure } from '../donnees/identite';
 import { estChampMontant, formaterMontant, formaterValeur, lireNombreTexte } from '../donnees/format';
 import {
-  LIGNE_ENTETE, alignementCellule, alignementColonne, type AlignH, type AlignementEffectif, type Densite, type PreferencesAlignement,
+  LIGNE_ENTETE,
+  alignementCellule,
+  alignementColonne,
+  type AlignH,
+  type AlignementEffectif,
+  type Densite,
+  type PreferencesAlignement,
 } from './alignement';
 import { sommeEnLettres } from './lettres';
 import { libellesDocument } from './libellesDocument';
@@ -29,10 +35,22 @@ export interface SectionDocument {
 }
 
 /** The identity members a document prints. */
-export type StructureDocument = Pick<Structure,
-  'nomOrganisme' | 'niveaux' | 'mentionsDroite' | 'villeSignature' | 'signataireTitre' | 'signataireNom'
-  | 'signataireFonction' | 'afficherLogo' | 'logoDataUrl' | 'apposerSignature' | 'signatureDataUrl'
-  | 'apposerCachet' | 'cachetDataUrl'>;
+export type StructureDocument = Pick<
+  Structure,
+  | 'nomOrganisme'
+  | 'niveaux'
+  | 'mentionsDroite'
+  | 'villeSignature'
+  | 'signataireTitre'
+  | 'signataireNom'
+  | 'signataireFonction'
+  | 'afficherLogo'
+  | 'logoDataUrl'
+  | 'apposerSignature'
+  | 'signatureDataUrl'
+  | 'apposerCachet'
+  | 'cachetDataUrl'
+>;
 
 export interface DocumentA4 {
   titre: string;
@@ -68,19 +86,59 @@ export interface ProfilPage {
 }
 
 const PORTRAIT: ProfilPage = {
-  largeurPt: 595.28, hauteurPt: 841.89, largeurUtile: 539, margePdf: 28, margeBasPdf: 42, margeHtmlMm: 12,
-  colonnesMax: 6, champsViergeMax: 5, lignesVierge: 12, taillePolice: 9,
+  largeurPt: 595.28,
+  hauteurPt: 841.89,
+  largeurUtile: 539,
+  margePdf: 28,
+  margeBasPdf: 42,
+  margeHtmlMm: 12,
+  colonnesMax: 6,
+  champsViergeMax: 5,
+  lignesVierge: 12,
+  taillePolice: 9,
 };
 const PAYSAGE: ProfilPage = {
-  largeurPt: 841.89, hauteurPt: 595.28, largeurUtile: 786, margePdf: 28, margeBasPdf: 42, margeHtmlMm: 10,
-  colonnesMax: 9, champsViergeMax: 8, lignesVierge: 10, taillePolice: 8.5,
+  largeurPt: 841.89,
+  hauteurPt: 595.28,
+  largeurUtile: 786,
+  margePdf: 28,
+  margeBasPdf: 42,
+  margeHtmlMm: 10,
+  colonnesMax: 9,
+  champsViergeMax: 8,
+  lignesVierge: 10,
+  taillePolice: 8.5,
 };
 
 export const profilPage = (o: Orientation): ProfilPage => (o === 'landscape' ? PAYSAGE : PORTRAIT);
 
-const MOTS_REGLEMENT = ['contrat', 'reçu', 'recu', 'quittance', 'facture', 'vente', 'versement', 'caisse',
-  'encaissement', 'paiement', 'paie', 'bulletin', 'cotisation', 'loyer', 'acompte', 'solde', 'décharge', 'decharge',
-  'indemnit', 'contribution', 'honoraire', 'devis', 'commande', 'règlement', 'reglement'];
+const MOTS_REGLEMENT = [
+  'contrat',
+  'reçu',
+  'recu',
+  'quittance',
+  'facture',
+  'vente',
+  'versement',
+  'caisse',
+  'encaissement',
+  'paiement',
+  'paie',
+  'bulletin',
+  'cotisation',
+  'loyer',
+  'acompte',
+  'solde',
+  'décharge',
+  'decharge',
+  'indemnit',
+  'contribution',
+  'honoraire',
+  'devis',
+  'commande',
+  'règlement',
+  'reglement',
+];
 
 /** Whether a document about this subject settles money (and so states its amount in words). */
 export function estDocumentDeReglement(texte: string): boolean {
@@ -88,15 +146,30 @@ export function estDocumentDeReglement(texte: string): boolean {
   return MOTS_REGLEMENT.some((m) => t.includes(m));
 }
 
-const CLES_MONTANT_PRINCIPAL = ['montant_total', 'montant_verse', 'montant_mvt', 'cout_total', 'net_a_payer',
-  'montant_attendu', 'montant'];
+const CLES_MONTANT_PRINCIPAL = [
+  'montant_total',
+  'montant_verse',
+  'montant_mvt',
+  'cout_total',
+  'net_a_payer',
+  'montant_attendu',
+  'montant',
+];
 
 export function structureDocument(s: Structure | StructureDocument): StructureDocument {
   return {
-    nomOrganisme: s.nomOrganisme, niveaux: [...(s.niveaux ?? [])], mentionsDroite: s.mentionsDroite,
-    villeSignature: s.villeSignature, signataireTitre: s.signataireTitre, signataireNom: s.signataireNom,
-    signataireFonction: s.signataireFonction, afficherLogo: s.afficherLogo, logoDataUrl: s.logoDataUrl,
-    apposerSignature: s.apposerSignature, signatureDataUrl: s.signatureDataUrl, apposerCachet: s.apposerCachet,
+    nomOrganisme: s.nomOrganisme,
+    niveaux: [...(s.niveaux ?? [])],
+    mentionsDroite: s.mentionsDroite,
+    villeSignature: s.villeSignature,
+    signataireTitre: s.signataireTitre,
+    signataireNom: s.signataireNom,
+    signataireFonction: s.signataireFonction,
+    afficherLogo: s.afficherLogo,
+    logoDataUrl: s.logoDataUrl,
+    apposerSignature: s.apposerSignature,
+    signatureDataUrl: s.signatureDataUrl,
+    apposerCachet: s.apposerCachet,
     cachetDataUrl: s.cachetDataUrl,
   };
 }
@@ -141,16 +214,23 @@ const referenceFiche = (fiche: Valeurs, module: Module): string => {
 };
 
 const valeurCellule = (champ: Champ | undefined, valeur: unknown, devise: string): string =>
-  (champ ? formaterValeur(champ, valeur, devise) : valeur === undefined || valeur === null ? '' : String(valeur));
+  champ ? formaterValeur(champ, valeur, devise) : valeur === undefined || valeur === null ? '' : String(valeur);
 
 function construireFiche(
-  fiche: Valeurs, titre: string, orientation: Orientation, module: Module, devise: string, structure: StructureDocument,
+  fiche: Valeurs,
+  titre: string,
+  orientation: Orientation,
+  module: Module,
+  devise: string,
+  structure: StructureDocument,
 ): DocumentA4 {
   const libelles = libellesDocument(module.champs, devise);
   const pairesFiche = module.champs.map((c): PaireFiche => {
     const valeur = formaterValeur(c, fiche[c.cle], devise);
     return {
-      libelle: libelles[c.cle].court, valeur, estMontant: estChampMontant(c.cle, c.type),
+      libelle: libelles[c.cle].court,
+      valeur,
+      estMontant: estChampMontant(c.cle, c.type),
       pleineLargeur: c.type === 'textarea' || valeur.length > 48,
     };
   });
@@ -167,7 +247,11 @@ function construireFiche(
     structure,
     pairesFiche,
     mentionSommeEnLettres,
-    entetes: [], lignes: [], alignements: [], alignementsEntetes: [], alignementsCellules: [],
+    entetes: [],
+    lignes: [],
+    alignements: [],
+    alignementsEntetes: [],
+    alignementsCellules: [],
     densiteTableau: 'normal',
     signable: true,
     orientation,
@@ -175,8 +259,13 @@ function construireFiche(
 }
 
 function construireListe(
-  fiches: readonly Valeurs[], titre: string, orientation: Orientation, module: Module, devise: string,
-  structure: StructureDocument, prefs: PreferencesAlignement | null | undefined,
+  fiches: readonly Valeurs[],
+  titre: string,
+  orientation: Orientation,
+  module: Module,
+  devise: string,
+  structure: StructureDocument,
+  prefs: PreferencesAlignement | null | undefined,
 ): DocumentA4 {
   const libelles = libellesDocument(module.champs, devise);
   const colonnes = colonnesDocument(module, orientation);
@@ -186,10 +275,15 @@ function construireListe(
   // Cells without an override of their own share their column's alignment object.
   const parColonne = colonnes.map((cle, i) => alignementColonne(prefs, cle, champs[i]?.type));
   const avecCellules = Object.keys(prefs?.cellules ?? {}).length > 0;
-  const alignementsCellules = fiches.map((f) => (avecCellules
-    ? colonnes.map((cle, i) => (prefs!.cellules[`${String(f.id ?? '')}::${cle}`]
-      ? alignementCellule(prefs, String(f.id ?? ''), cle, champs[i]?.type) : parColonne[i]))
-    : parColonne));
+  const alignementsCellules = fiches.map((f) =>
+    avecCellules
+      ? colonnes.map((cle, i) =>
+          prefs!.cellules[`${String(f.id ?? '')}::${cle}`]
+            ? alignementCellule(prefs, String(f.id ?? ''), cle, champs[i]?.type)
+            : parColonne[i],
+        )
+      : parColonne,
+  );
   const lignes = fiches.map((f) => colonnes.map((cle, i) => valeurCellule(champs[i], f[cle], devise)));
   const estMontant = champs.map((c) => !!c && estChampMontant(c.cle, c.type));
   let ligneTotaux: string[] | undefined;
@@ -223,30 +317,47 @@ function construireListe(
 
 /** Record sheet for exactly one record with type "fiche", a list otherwise. */
 export function construireDocument(
-  fiches: readonly Valeurs[], titre: string, orientation: Orientation, typeDocument: TypeDocument, module: Module,
-  devise: string, structure: Structure | StructureDocument, preferences?: PreferencesAlignement | null,
+  fiches: readonly Valeurs[],
+  titre: string,
+  orientation: Orientation,
+  typeDocument: TypeDocument,
+  module: Module,
+  devise: string,
+  structure: Structure | StructureDocument,
+  preferences?: PreferencesAlignement | null,
 ): DocumentA4 {
   const s = structureDocument(structure);
   const d = devise || 'FCFA';
-  if (typeDocument === 'fiche' && fiches.length === 1) return construireFiche(fiches[0], titre, orientation, module, d, s);
+  if (typeDocument === 'fiche' && fiches.length === 1)
+    return construireFiche(fiches[0], titre, orientation, module, d, s);
   return construireListe(fiches, titre, orientation, module, d, s, preferences);
 }
 
 /** Paper form for field work: numbered empty rows to be typed in later. */
-export function ficheVierge(module: Module, structure: Structure | StructureDocument, orientation?: Orientation): DocumentA4 {
+export function ficheVierge(
+  module: Module,
+  structure: Structure | StructureDocument,
+  orientation?: Orientation,
+): DocumentA4 {
   const o = orientation ?? orientationMemorisee('vierge');
   const profil = profilPage(o);
   const champs = module.champs.filter((c) => c.type !== 'calcule').slice(0, profil.champsViergeMax);
-  const lignes = Array.from({ length: profil.lignesVierge }, (_, i) =>
-    [String(i + 1), ...champs.map(() => ''), '[ ]', '']);
+  const lignes = Array.from({ length: profil.lignesVierge }, (_, i) => [
+    String(i + 1),
+    ...champs.map(() => ''),
+    '[ ]',
+    '',
+  ]);
   return {
     titre: `Fiche de saisie vierge — ${module.nom}`,
-    sousTitre: 'Registre papier de terrain à reporter sans doublon dans l\'application',
+    sousTitre: "Registre papier de terrain à reporter sans doublon dans l'application",
     dateDocument: dateDuJour(),
     structure: structureDocument(structure),
     entetes: ['Repère', ...champs.map((c) => c.libelle || c.cle), 'Reporté', 'Réf. app'],
     lignes,
-    alignements: [], alignementsEntetes: [], alignementsCellules: [],
+    alignements: [],
+    alignementsEntetes: [],
+    alignementsCellules: [],
     densiteTableau: 'normal',
     signable: false,
     orientation: o,
@@ -259,7 +370,12 @@ export const titreSelection = (module: Module, n: number) => `${module.nom} — 
 export const titreFiche = (module: Module) => module.objetCentral;
 
 /** Name of a PDF saved from a module screen. */
-export function nomFichierPdf(moduleId: string, orientation: Orientation, vierge = false, maintenant = Date.now()): string {
+export function nomFichierPdf(
+  moduleId: string,
+  orientation: Orientation,
+  vierge = false,
+  maintenant = Date.now(),
+): string {
   return `${vierge ? 'fiche-vierge-' : ''}${moduleId}-${orientation}-${maintenant}.pdf`;
 }
 /** Name used when the PDF is shared. */

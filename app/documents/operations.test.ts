@@ -5,8 +5,13 @@ import { actionExporterPdf, actionImprimer } from './actions';
 import { ficheVierge } from './modele';
 import { moduleParId } from '../donnees/catalogue';
 import {
-  base64VersOctets, dossierApplication, enregistrerFichier, imprimerPage, lienWhatsApp,
-  ouvrirWhatsApp, partagerFichier,
+  base64VersOctets,
+  dossierApplication,
+  enregistrerFichier,
+  imprimerPage,
+  lienWhatsApp,
+  ouvrirWhatsApp,
+  partagerFichier,
 } from './operations';
 import type { Pont } from '../natif/pont';
 
@@ -26,8 +31,14 @@ function definirPont(p: Pont): void {
   globale.__VESTRA_PONT__ = p;
 }
 
-beforeEach(() => { appels.length = 0; });
-afterEach(() => { delete globale.__VESTRA_PONT__; vi.restoreAllMocks(); vi.useRealTimers(); });
+beforeEach(() => {
+  appels.length = 0;
+});
+afterEach(() => {
+  delete globale.__VESTRA_PONT__;
+  vi.restoreAllMocks();
+  vi.useRealTimers();
+});
 
 describe('file save', () => {
   it.each([
@@ -41,16 +52,25 @@ describe('file save', () => {
   it('hands the file to the host and reports the saved path', async () => {
     definirPont(pont(() => '/home/u/Documents/VESTRA Orvalis/a.pdf'));
     const r = await enregistrerFichier('a.pdf', 'application/pdf', 'JVBERi0=', true);
-    expect(appels).toEqual([{ commande: 'enregistrer_fichier_local',
-      args: { dossierApp: 'VESTRA Orvalis', nomFichier: 'a.pdf', contenuBase64: 'JVBERi0=', ouvrirApres: true } }]);
-    expect(r).toEqual({ ok: true, chemin: '/home/u/Documents/VESTRA Orvalis/a.pdf',
-      message: 'Fichier enregistré dans : /home/u/Documents/VESTRA Orvalis/a.pdf' });
+    expect(appels).toEqual([
+      {
+        commande: 'enregistrer_fichier_local',
+        args: { dossierApp: 'VESTRA Orvalis', nomFichier: 'a.pdf', contenuBase64: 'JVBERi0=', ouvrirApres: true },
+      },
+    ]);
+    expect(r).toEqual({
+      ok: true,
+      chemin: '/home/u/Documents/VESTRA Orvalis/a.pdf',
+      message: 'Fichier enregistré dans : /home/u/Documents/VESTRA Orvalis/a.pdf',
+    });
   });
 
-  it('reports the host\'s error text', async () => {
+  it("reports the host's error text", async () => {
     definirPont(pont(() => new Error('Écriture fichier impossible : disque plein')));
     expect(await enregistrerFichier('a.pdf', 'application/pdf', 'AA==')).toEqual({
-      ok: false, message: 'Échec d\'enregistrement Windows : Écriture fichier impossible : disque plein' });
+      ok: false,
+      message: "Échec d'enregistrement Windows : Écriture fichier impossible : disque plein",
+    });
   });
 
   it('offers a download without a host, and releases the link 1.5 s later', async () => {
@@ -59,7 +79,9 @@ describe('file save', () => {
     const liberer = vi.fn();
     Object.assign(URL, { createObjectURL: creer, revokeObjectURL: liberer });
     const clics: string[] = [];
-    vi.spyOn(HTMLAnchorElement.prototype, 'click').mockImplementation(function (this: HTMLAnchorElement) { clics.push(this.download); });
+    vi.spyOn(HTMLAnchorElement.prototype, 'click').mockImplementation(function (this: HTMLAnchorElement) {
+      clics.push(this.download);
+    });
     const r = await enregistrerFichier('rapport.pdf', 'application/pdf', 'JVBERi0=');
     expect(r).toEqual({ ok: true, chemin: 'rapport.pdf', message: 'Fichier « rapport.pdf » téléchargé.' });
     expect(clics).toEqual(['rapport.pdf']);
@@ -80,11 +102,14 @@ describe('file save', () => {
 
   it('shares by saving, and says where the file is', async () => {
     definirPont(pont(() => 'C:\\Users\\a\\Documents\\VESTRA Orvalis\\l.pdf'));
-    expect((await partagerFichier('l.pdf', 'application/pdf', 'AA==', 'Liste')).message)
-      .toBe('Fichier prêt à partager : C:\\Users\\a\\Documents\\VESTRA Orvalis\\l.pdf');
+    expect((await partagerFichier('l.pdf', 'application/pdf', 'AA==', 'Liste')).message).toBe(
+      'Fichier prêt à partager : C:\\Users\\a\\Documents\\VESTRA Orvalis\\l.pdf',
+    );
     expect(appels[0].args.ouvrirApres).toBe(false);
     definirPont(pont(() => new Error('refus')));
-    expect((await partagerFichier('l.pdf', 'application/pdf', 'AA==')).message).toBe('Échec d\'enregistrement Windows : refus');
+    expect((await partagerFichier('l.pdf', 'application/pdf', 'AA==')).message).toBe(
+      "Échec d'enregistrement Windows : refus",
+    );
   });
 });
 
@@ -95,11 +120,17 @@ describe('PDF export messages', () => {
     expect(await actionExporterPdf(doc, 'f')).toBe('Fichier enregistré dans : /d/f.pdf (Paysage (A4 horizontal))');
     expect(appels[0].args.nomFichier).toBe('f.pdf');
     definirPont(pont(() => new Error('disque plein')));
-    expect(await actionExporterPdf(doc, 'f.pdf')).toBe('Échec d\'enregistrement Windows : disque plein (Paysage (A4 horizontal))');
+    expect(await actionExporterPdf(doc, 'f.pdf')).toBe(
+      "Échec d'enregistrement Windows : disque plein (Paysage (A4 horizontal))",
+    );
   });
   it('reports a writer failure as an export error and saves nothing', async () => {
     definirPont(pont(() => '/d/f.pdf'));
-    const casse = ficheVierge(moduleParId('module1'), { ...STRUCTURE_DEFAUT, afficherLogo: true, logoDataUrl: 'data:image/png;base64,AAAA' }, 'portrait');
+    const casse = ficheVierge(
+      moduleParId('module1'),
+      { ...STRUCTURE_DEFAUT, afficherLogo: true, logoDataUrl: 'data:image/png;base64,AAAA' },
+      'portrait',
+    );
     expect(await actionExporterPdf(casse, 'f.pdf')).toMatch(/^Erreur export PDF : ./);
     expect(appels).toEqual([]);
   });
@@ -114,7 +145,7 @@ describe('print', () => {
     const imprime = vi.fn();
     Object.defineProperty(cadre.contentWindow!, 'print', { value: imprime, configurable: true });
     await vi.advanceTimersByTimeAsync(180);
-    expect((await attente).message).toBe('Aperçu d\'impression A4 envoyé vers l\'imprimante.');
+    expect((await attente).message).toBe("Aperçu d'impression A4 envoyé vers l'imprimante.");
     expect(imprime).toHaveBeenCalledTimes(1);
     await vi.advanceTimersByTimeAsync(3000);
     expect(document.querySelector('iframe')).toBeNull();
@@ -124,10 +155,14 @@ describe('print', () => {
     vi.useFakeTimers();
     const fenetre = vi.spyOn(window, 'print').mockImplementation(() => {});
     const attente = imprimerPage({ html: '<p>x</p>', titre: 'T', orientation: 'portrait' });
-    Object.defineProperty(document.querySelector('iframe')!.contentWindow!, 'print',
-      { value: () => { throw new Error('bloqué'); }, configurable: true });
+    Object.defineProperty(document.querySelector('iframe')!.contentWindow!, 'print', {
+      value: () => {
+        throw new Error('bloqué');
+      },
+      configurable: true,
+    });
     await vi.advanceTimersByTimeAsync(180);
-    expect((await attente).message).toBe('Fenêtre d\'impression ouverte.');
+    expect((await attente).message).toBe("Fenêtre d'impression ouverte.");
     expect(fenetre).toHaveBeenCalledTimes(1);
   });
 
@@ -136,7 +171,7 @@ describe('print', () => {
     vi.spyOn(window, 'print').mockImplementation(() => {});
     const m = actionImprimer(ficheVierge(moduleParId('module1'), STRUCTURE_DEFAUT, 'portrait'));
     await vi.advanceTimersByTimeAsync(4000);
-    expect(await m).toBe('Aperçu d\'impression A4 envoyé vers l\'imprimante. (Portrait (A4 vertical))');
+    expect(await m).toBe("Aperçu d'impression A4 envoyé vers l'imprimante. (Portrait (A4 vertical))");
   });
 });
 
@@ -155,7 +190,10 @@ describe('WhatsApp link', () => {
     const r = await ouvrirWhatsApp('Salut', '+242 01');
     expect(appels).toEqual([{ commande: 'ouvrir_url_externe', args: { url: 'https://wa.me/24201?text=Salut' } }]);
     expect(ouvrir).not.toHaveBeenCalled();
-    expect(r).toEqual({ ok: true, message: 'WhatsApp s\'est ouvert avec votre message : appuyez sur Envoyer dans WhatsApp.' });
+    expect(r).toEqual({
+      ok: true,
+      message: "WhatsApp s'est ouvert avec votre message : appuyez sur Envoyer dans WhatsApp.",
+    });
     definirPont(pont(() => new Error('refus')));
     expect((await ouvrirWhatsApp('Salut')).ok).toBe(true);
     expect(ouvrir).toHaveBeenCalledWith('https://wa.me/242060000000?text=Salut', '_blank', 'noopener,noreferrer');
@@ -168,16 +206,23 @@ describe('opérations de documents à travers le pont', () => {
     globale.__VESTRA_PONT__ = {
       invoquer: async (commande: string, args: Record<string, unknown>) => {
         appels.push([commande, args]);
-        if (commande === 'enregistrer_fichier_local' && args.contenuBase64 === 'QU*D') throw new Error('Caractère base64 invalide');
+        if (commande === 'enregistrer_fichier_local' && args.contenuBase64 === 'QU*D')
+          throw new Error('Caractère base64 invalide');
         return commande === 'enregistrer_fichier_local' ? '/d/VESTRA Orvalis/f.pdf' : null;
       },
     };
     const ok = await enregistrerFichier('f.pdf', 'application/pdf', 'QUJD', true);
-    expect(ok).toEqual({ ok: true, chemin: '/d/VESTRA Orvalis/f.pdf', message: 'Fichier enregistré dans : /d/VESTRA Orvalis/f.pdf' });
-    expect(appels[0]).toEqual(['enregistrer_fichier_local',
-      { dossierApp: 'VESTRA Orvalis', nomFichier: 'f.pdf', contenuBase64: 'QUJD', ouvrirApres: true }]);
+    expect(ok).toEqual({
+      ok: true,
+      chemin: '/d/VESTRA Orvalis/f.pdf',
+      message: 'Fichier enregistré dans : /d/VESTRA Orvalis/f.pdf',
+    });
+    expect(appels[0]).toEqual([
+      'enregistrer_fichier_local',
+      { dossierApp: 'VESTRA Orvalis', nomFichier: 'f.pdf', contenuBase64: 'QUJD', ouvrirApres: true },
+    ]);
     const ko = await enregistrerFichier('f.pdf', 'application/pdf', 'QU*D');
-    expect(ko).toEqual({ ok: false, message: 'Échec d\'enregistrement Windows : Caractère base64 invalide' });
+    expect(ko).toEqual({ ok: false, message: "Échec d'enregistrement Windows : Caractère base64 invalide" });
 
     const ouvrir = vi.fn();
     vi.stubGlobal('open', ouvrir);

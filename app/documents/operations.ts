@@ -18,7 +18,11 @@ const texteErreur = (e: unknown) => (e instanceof Error ? e.message : String(e))
 
 /** Folder name under Documents: the product name without accents or unusual characters. */
 export function dossierApplication(nom: string = produit.nom): string {
-  const propre = nom.normalize('NFD').replace(/[\u0300-\u036f]/g, '').replace(/[^A-Za-z0-9 _-]/g, '').trim();
+  const propre = nom
+    .normalize('NFD')
+    .replace(/[\u0300-\u036f]/g, '')
+    .replace(/[^A-Za-z0-9 _-]/g, '')
+    .trim();
   return propre || 'VESTRA';
 }
 
@@ -40,7 +44,10 @@ function telecharger(nomFichier: string, type: string, base64: string): Resultat
     lien.style.display = 'none';
     document.body.appendChild(lien);
     lien.click();
-    setTimeout(() => { URL.revokeObjectURL(url); lien.remove(); }, 1500);
+    setTimeout(() => {
+      URL.revokeObjectURL(url);
+      lien.remove();
+    }, 1500);
     return { ok: true, chemin: nomFichier, message: `Fichier « ${nomFichier} » téléchargé.` };
   } catch (e) {
     return { ok: false, message: `Échec du téléchargement : ${texteErreur(e)}` };
@@ -49,14 +56,22 @@ function telecharger(nomFichier: string, type: string, base64: string): Resultat
 
 /** Saves a file into the Documents folder through the host, or offers it as a download. */
 export async function enregistrerFichier(
-  nomFichier: string, type: string, contenuBase64: string, ouvrirApres = false,
+  nomFichier: string,
+  type: string,
+  contenuBase64: string,
+  ouvrirApres = false,
 ): Promise<ResultatFichier> {
   const pont = trouverPont();
   if (!pont) return telecharger(nomFichier, type, contenuBase64);
   try {
-    const chemin = String(await pont.invoquer('enregistrer_fichier_local', {
-      dossierApp: dossierApplication(), nomFichier, contenuBase64, ouvrirApres,
-    }) ?? '');
+    const chemin = String(
+      (await pont.invoquer('enregistrer_fichier_local', {
+        dossierApp: dossierApplication(),
+        nomFichier,
+        contenuBase64,
+        ouvrirApres,
+      })) ?? '',
+    );
     return { ok: true, chemin, message: `Fichier enregistré dans : ${chemin}` };
   } catch (e) {
     return { ok: false, message: `Échec d'enregistrement Windows : ${texteErreur(e)}` };
@@ -66,8 +81,12 @@ export async function enregistrerFichier(
 const attendre = (ms: number) => new Promise<void>((ok) => setTimeout(ok, ms));
 
 function imprimerFenetre(): ResultatOperation {
-  try { window.print(); } catch { /* nothing more can be done */ }
-  return { ok: true, message: 'Fenêtre d\'impression ouverte.' };
+  try {
+    window.print();
+  } catch {
+    /* nothing more can be done */
+  }
+  return { ok: true, message: "Fenêtre d'impression ouverte." };
 }
 
 export interface TravailImpression {
@@ -104,7 +123,7 @@ export async function imprimerPage(travail: TravailImpression): Promise<Resultat
   } catch {
     return imprimerFenetre();
   }
-  return { ok: true, message: 'Aperçu d\'impression A4 envoyé vers l\'imprimante.' };
+  return { ok: true, message: "Aperçu d'impression A4 envoyé vers l'imprimante." };
 }
 
 /** Click-to-chat address: the recipient's digits (the support number when none) and the text. */
@@ -119,17 +138,29 @@ export async function ouvrirWhatsApp(texte: string, numero?: string | null): Pro
   const pont = trouverPont();
   let ouvert = false;
   if (pont) {
-    try { await pont.invoquer('ouvrir_url_externe', { url }); ouvert = true; } catch { /* fall back to a window */ }
+    try {
+      await pont.invoquer('ouvrir_url_externe', { url });
+      ouvert = true;
+    } catch {
+      /* fall back to a window */
+    }
   }
   if (!ouvert) {
-    try { window.open(url, '_blank', 'noopener,noreferrer'); } catch { /* blocked pop-up: nothing to add */ }
+    try {
+      window.open(url, '_blank', 'noopener,noreferrer');
+    } catch {
+      /* blocked pop-up: nothing to add */
+    }
   }
-  return { ok: true, message: 'WhatsApp s\'est ouvert avec votre message : appuyez sur Envoyer dans WhatsApp.' };
+  return { ok: true, message: "WhatsApp s'est ouvert avec votre message : appuyez sur Envoyer dans WhatsApp." };
 }
 
 /** Desktop and browser share a file by saving it where the user can pick it up. */
 export async function partagerFichier(
-  nomFichier: string, type: string, contenuBase64: string, _titre?: string,
+  nomFichier: string,
+  type: string,
+  contenuBase64: string,
+  _titre?: string,
 ): Promise<ResultatFichier> {
   const r = await enregistrerFichier(nomFichier, type, contenuBase64, false);
   if (!r.ok) return r;

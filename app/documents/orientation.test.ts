@@ -1,7 +1,11 @@
 // @vitest-environment jsdom
 import { beforeEach, describe, expect, it } from 'vitest';
 import {
-  CLE_ORIENTATION, lireMemoireOrientation, memoriserOrientation, orientationMemorisee, reinitialiserOrientations,
+  CLE_ORIENTATION,
+  lireMemoireOrientation,
+  memoriserOrientation,
+  orientationMemorisee,
+  reinitialiserOrientations,
 } from './orientation';
 
 beforeEach(() => localStorage.clear());
@@ -14,7 +18,11 @@ describe('orientation memory', () => {
   ])('gives the defaults with %s', (_cas, brut) => {
     if (brut !== null) localStorage.setItem(CLE_ORIENTATION, brut);
     expect(lireMemoireOrientation()).toEqual({
-      fiche: 'portrait', liste: 'landscape', vierge: 'landscape', contrat: 'portrait', derniere: 'portrait',
+      fiche: 'portrait',
+      liste: 'landscape',
+      vierge: 'landscape',
+      contrat: 'portrait',
+      derniere: 'portrait',
     });
   });
 
@@ -22,7 +30,11 @@ describe('orientation memory', () => {
     memoriserOrientation('liste', 'portrait');
     memoriserOrientation('fiche', 'landscape');
     expect(JSON.parse(localStorage.getItem(CLE_ORIENTATION)!)).toEqual({
-      fiche: 'landscape', liste: 'portrait', vierge: 'landscape', contrat: 'portrait', derniere: 'landscape',
+      fiche: 'landscape',
+      liste: 'portrait',
+      vierge: 'landscape',
+      contrat: 'portrait',
+      derniere: 'landscape',
     });
     expect(orientationMemorisee('liste')).toBe('portrait');
     reinitialiserOrientations();

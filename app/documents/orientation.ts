@@ -15,7 +15,11 @@ export interface MemoireOrientation {
 export const CLE_ORIENTATION = 'vestra-doc-orientation-v1';
 
 export const ORIENTATIONS_DEFAUT: Readonly<MemoireOrientation> = Object.freeze({
-  fiche: 'portrait', liste: 'landscape', vierge: 'landscape', contrat: 'portrait', derniere: 'portrait',
+  fiche: 'portrait',
+  liste: 'landscape',
+  vierge: 'landscape',
+  contrat: 'portrait',
+  derniere: 'portrait',
 });
 
 const estOrientation = (x: unknown): x is Orientation => x === 'portrait' || x === 'landscape';
@@ -56,5 +60,5 @@ export function reinitialiserOrientations(): void {
 export const orientationRecommandee = (type: TypeDocument): Orientation => ORIENTATIONS_DEFAUT[type];
 
 export const libelleOrientation = (o: Orientation) =>
-  (o === 'landscape' ? 'Paysage (A4 horizontal)' : 'Portrait (A4 vertical)');
+  o === 'landscape' ? 'Paysage (A4 horizontal)' : 'Portrait (A4 vertical)';
 export const nomCourtOrientation = (o: Orientation) => (o === 'landscape' ? 'Paysage' : 'Portrait');

@@ -14,17 +14,30 @@ const ventes = moduleParId('module1');
 const dossier = mkdtempSync(join(tmpdir(), 'vestra-pdf-'));
 const SORTIE = join(process.cwd(), 'test-results');
 const structure = {
-  ...STRUCTURE_DEFAUT, nomOrganisme: 'ÉTABLISSEMENTS À ÇA VA', niveaux: ['Direction commerciale'],
-  mentionsDroite: 'République du Congo\nDevise : FCFA (XAF)', signataireTitre: 'M.', signataireNom: 'Ngoma',
+  ...STRUCTURE_DEFAUT,
+  nomOrganisme: 'ÉTABLISSEMENTS À ÇA VA',
+  niveaux: ['Direction commerciale'],
+  mentionsDroite: 'République du Congo\nDevise : FCFA (XAF)',
+  signataireTitre: 'M.',
+  signataireNom: 'Ngoma',
 };
 
 // Client names as customers give them: long enough to wrap over several lines in a narrow column.
 const CLIENTS = CLIENTS_EXEMPLE.map((c) => `${c} (Brazzaville)`);
-const vente = (i: number) => evaluerCalcules(ventes, {
-  id: `id-${i}`, numero: `VTE-2026-${String(i).padStart(4, '0')}`, date_vente: '12/12/2026',
-  client_nom: CLIENTS[i % 3], designation: 'Lot standard A', quantite: 18, prix_unitaire: 12500,
-  montant_verse: 45000, mode_reglement: 'Espèces', statut: 'Actif', observations: 'RAS',
-});
+const vente = (i: number) =>
+  evaluerCalcules(ventes, {
+    id: `id-${i}`,
+    numero: `VTE-2026-${String(i).padStart(4, '0')}`,
+    date_vente: '12/12/2026',
+    client_nom: CLIENTS[i % 3],
+    designation: 'Lot standard A',
+    quantite: 18,
+    prix_unitaire: 12500,
+    montant_verse: 45000,
+    mode_reglement: 'Espèces',
+    statut: 'Actif',
+    observations: 'RAS',
+  });
 
 async function ecrire(nom: string, doc: DocumentA4): Promise<string> {
   const chemin = join(dossier, `${nom}.pdf`);
@@ -32,7 +45,10 @@ async function ecrire(nom: string, doc: DocumentA4): Promise<string> {
   return chemin;
 }
 const texte = (chemin: string) => execFileSync('pdftotext', ['-layout', chemin, '-'], { encoding: 'utf8' });
-const pages = (chemin: string) => texte(chemin).split('\f').filter((p) => p.trim() !== '');
+const pages = (chemin: string) =>
+  texte(chemin)
+    .split('\f')
+    .filter((p) => p.trim() !== '');
 function apercu(chemin: string, nom: string): void {
   mkdirSync(SORTIE, { recursive: true });
   execFileSync('pdftoppm', ['-png', '-r', '60', chemin, join(SORTIE, nom)]);
@@ -63,7 +79,8 @@ describe('PDF output', () => {
 
   it('embeds the four Roboto files and keeps accented capitals', async () => {
     const doc: DocumentA4 = {
-      ...ficheVierge(ventes, structure, 'portrait'), signable: true,
+      ...ficheVierge(ventes, structure, 'portrait'),
+      signable: true,
       sections: [{ titre: 'À noter', paragraphes: ['Ça marche. ÉÀÇ'], points: ['Élément'], encadre: 'juridique' }],
     };
     doc.structure = { ...doc.structure, signataireFonction: 'Le Gérant' };
@@ -107,35 +124,66 @@ describe('PDF output', () => {
   });
 
   it('draws the logo, the signature and the stamp from stored images', async () => {
-    const png = 'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAQAAAAECAIAAAAmkwkpAAAAEElEQVR4nGOQtZ8IRwzEcQB6Iw7R/F7reQAAAABJRU5ErkJggg==';
-    const s = { ...structure, afficherLogo: true, logoDataUrl: png, apposerSignature: true, signatureDataUrl: png,
-      apposerCachet: true, cachetDataUrl: png };
-    const chemin = await ecrire('images', construireDocument([vente(1)], titreFiche(ventes), 'portrait', 'fiche', ventes, 'FCFA', s));
-    const images = execFileSync('pdfimages', ['-list', chemin], { encoding: 'utf8' }).split('\n').slice(2).filter(Boolean);
+    const png =
+      'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAQAAAAECAIAAAAmkwkpAAAAEElEQVR4nGOQtZ8IRwzEcQB6Iw7R/F7reQAAAABJRU5ErkJggg==';
+    const s = {
+      ...structure,
+      afficherLogo: true,
+      logoDataUrl: png,
+      apposerSignature: true,
+      signatureDataUrl: png,
+      apposerCachet: true,
+      cachetDataUrl: png,
+    };
+    const chemin = await ecrire(
+      'images',
+      construireDocument([vente(1)], titreFiche(ventes), 'portrait', 'fiche', ventes, 'FCFA', s),
+    );
+    const images = execFileSync('pdfimages', ['-list', chemin], { encoding: 'utf8' })
+      .split('\n')
+      .slice(2)
+      .filter(Boolean);
     expect(images).toHaveLength(3);
     expect(texte(chemin)).toContain('Signature importée');
     expect(texte(chemin)).not.toContain('Signature et cachet');
   });
 
-  it('fails with the writer\'s message on an image it cannot decode', async () => {
-    const doc = ficheVierge(ventes, { ...structure, afficherLogo: true, logoDataUrl: 'data:image/png;base64,AAAA' }, 'portrait');
+  it("fails with the writer's message on an image it cannot decode", async () => {
+    const doc = ficheVierge(
+      ventes,
+      { ...structure, afficherLogo: true, logoDataUrl: 'data:image/png;base64,AAAA' },
+      'portrait',
+    );
     await expect(genererPdf(doc)).rejects.toThrow();
   });
 });
 
 describe('PDF layout rules', () => {
   it.each([
-    ['landscape', 9, 8], ['landscape', 8, 8], ['landscape', 7, 8.5], ['portrait', 6, 8.2], ['portrait', 5, 9],
+    ['landscape', 9, 8],
+    ['landscape', 8, 8],
+    ['landscape', 7, 8.5],
+    ['portrait', 6, 8.2],
+    ['portrait', 5, 9],
   ] as const)('%s with %i columns uses %s pt', (o, n, attendu) => {
     expect(tailleTexteTableau(o, n)).toBe(attendu);
   });
 
   it('shows 7 short fields in portrait as 4 rows, the last one alone', () => {
     const p = (pleineLargeur = false) => ({ libelle: 'L', valeur: 'v', estMontant: false, pleineLargeur });
-    expect(rangeesBoites(Array.from({ length: 7 }, () => p()), 2).map((r) => r.length)).toEqual([2, 2, 2, 1]);
+    expect(
+      rangeesBoites(
+        Array.from({ length: 7 }, () => p()),
+        2,
+      ).map((r) => r.length),
+    ).toEqual([2, 2, 2, 1]);
     expect(rangeesBoites([p(), p(true), p(), p(), p()], 3).map((r) => r.length)).toEqual([1, 1, 3]);
-    const def = definitionPdf({ ...ficheVierge(ventes, structure, 'portrait'), entetes: [], lignes: [],
-      pairesFiche: Array.from({ length: 7 }, () => p()) });
+    const def = definitionPdf({
+      ...ficheVierge(ventes, structure, 'portrait'),
+      entetes: [],
+      lignes: [],
+      pairesFiche: Array.from({ length: 7 }, () => p()),
+    });
     const rangees = def.content.filter((n: { columns?: unknown[]; columnGap?: number }) => n.columnGap === 8);
     expect(rangees).toHaveLength(4);
     expect(rangees[3].columns[1]).toEqual({ width: '*', text: '' });

@@ -6,7 +6,12 @@ import { imagePdf } from './pdfDefinition';
 import type { EcrivainPdf } from './rendu';
 import { enregistrerFichier, type ResultatFichier } from './operations';
 
-interface Reponse { id?: number; base64?: string; erreur?: string; pret?: boolean }
+interface Reponse {
+  id?: number;
+  base64?: string;
+  erreur?: string;
+  pret?: boolean;
+}
 
 let travailleur: Worker | null = null;
 let travailleurEnPanne = false;
@@ -69,9 +74,12 @@ let ecrivainLocal: Promise<EcrivainPdf> | null = null;
 
 /** Loads the writer on this thread (own chunk, first use only). */
 function ecrivainFilPrincipal(): Promise<EcrivainPdf> {
-  ecrivainLocal ??= Promise.all([
-    import('pdfmake/build/pdfmake'), import('pdfmake/build/vfs_fonts'), import('./rendu'),
-  ]).then(([m, vfs, r]) => r.preparerEcrivain(m, vfs)).catch((e) => { ecrivainLocal = null; throw e; });
+  ecrivainLocal ??= Promise.all([import('pdfmake/build/pdfmake'), import('pdfmake/build/vfs_fonts'), import('./rendu')])
+    .then(([m, vfs, r]) => r.preparerEcrivain(m, vfs))
+    .catch((e) => {
+      ecrivainLocal = null;
+      throw e;
+    });
   return ecrivainLocal;
 }
 
@@ -141,7 +149,11 @@ export async function genererPdf(source: DocumentA4): Promise<string> {
 export const avecExtensionPdf = (nom: string) => (/\.pdf$/i.test(nom) ? nom : `${nom}.pdf`);
 
 /** Renders and saves the PDF (Documents folder through the host, else a download). */
-export async function exporterPdf(document: DocumentA4, nomFichier: string, ouvrirApres = false): Promise<ResultatFichier> {
+export async function exporterPdf(
+  document: DocumentA4,
+  nomFichier: string,
+  ouvrirApres = false,
+): Promise<ResultatFichier> {
   const base64 = await genererPdf(document);
   return enregistrerFichier(avecExtensionPdf(nomFichier), 'application/pdf', base64, ouvrirApres);
 }

@@ -20,9 +20,14 @@ export function imagePdf(url: string | null | undefined): string | null {
 }
 
 const cadre = (largeur: number, couleur: string, gauche: number, haut: number) => ({
-  hLineWidth: () => largeur, vLineWidth: () => largeur,
-  hLineColor: () => couleur, vLineColor: () => couleur,
-  paddingLeft: () => gauche, paddingRight: () => gauche, paddingTop: () => haut, paddingBottom: () => haut,
+  hLineWidth: () => largeur,
+  vLineWidth: () => largeur,
+  hLineColor: () => couleur,
+  vLineColor: () => couleur,
+  paddingLeft: () => gauche,
+  paddingRight: () => gauche,
+  paddingTop: () => haut,
+  paddingBottom: () => haut,
 });
 
 function bande(largeur: number): Noeud {
@@ -40,14 +45,23 @@ function entete(doc: DocumentA4): Noeud {
   const s = doc.structure;
   const gauche = [s.nomOrganisme, ...(s.niveaux ?? [])].map((l) => String(l ?? '').trim()).filter(Boolean);
   const droite = [
-    ...String(s.mentionsDroite ?? '').split(/\r?\n/).filter((l) => l.trim() !== ''),
+    ...String(s.mentionsDroite ?? '')
+      .split(/\r?\n/)
+      .filter((l) => l.trim() !== ''),
     ...(doc.reference ? [`Réf. : ${doc.reference}`] : []),
     `Date : ${doc.dateDocument}`,
   ];
   const logo = s.afficherLogo ? imagePdf(s.logoDataUrl) : null;
   return {
     columns: [
-      { width: '*', stack: gauche.map((text) => ({ text })), fontSize: 9.5, bold: true, color: NAVY, alignment: 'left' },
+      {
+        width: '*',
+        stack: gauche.map((text) => ({ text })),
+        fontSize: 9.5,
+        bold: true,
+        color: NAVY,
+        alignment: 'left',
+      },
       logo ? { width: 108, image: logo, fit: [96, 54], alignment: 'center' } : { width: 108, text: '' },
       { width: '*', stack: droite.map((text) => ({ text })), fontSize: 8.5, color: '#334155', alignment: 'right' },
     ],
@@ -76,10 +90,17 @@ function boite(p: PaireFiche): Noeud {
   return {
     table: {
       widths: ['*'],
-      body: [[{
-        stack: [{ text: p.libelle.toUpperCase(), fontSize: 7.5, bold: true, color: '#475569', margin: [0, 0, 0, 2] }, valeur],
-        fillColor: !pleine && p.estMontant ? '#EEF2FF' : '#F8FAFC',
-      }]],
+      body: [
+        [
+          {
+            stack: [
+              { text: p.libelle.toUpperCase(), fontSize: 7.5, bold: true, color: '#475569', margin: [0, 0, 0, 2] },
+              valeur,
+            ],
+            fillColor: !pleine && p.estMontant ? '#EEF2FF' : '#F8FAFC',
+          },
+        ],
+      ],
     },
     layout: cadre(0.65, '#CBD5E1', pleine ? 7 : 6, 5),
   };
@@ -97,7 +118,10 @@ export function rangeesBoites(paires: readonly PaireFiche[], parRangee: number):
       continue;
     }
     courante.push(p);
-    if (courante.length === parRangee) { rangees.push(courante); courante = []; }
+    if (courante.length === parRangee) {
+      rangees.push(courante);
+      courante = [];
+    }
   }
   if (courante.length) rangees.push(courante);
   return rangees;
@@ -129,7 +153,12 @@ export function margeVerticale(a: Partial<AlignementEffectif> | undefined): [num
   return [0, 0];
 }
 
-const celluleTexte = (text: string, a: Partial<AlignementEffectif> | undefined, h: AlignH, extra: Noeud = {}): Noeud => {
+const celluleTexte = (
+  text: string,
+  a: Partial<AlignementEffectif> | undefined,
+  h: AlignH,
+  extra: Noeud = {},
+): Noeud => {
   const [haut, bas] = margeVerticale(a);
   return { text, alignment: h, ...(haut || bas ? { margin: [0, haut, 0, bas] } : {}), ...extra };
 };
@@ -142,19 +171,32 @@ function tableau(doc: DocumentA4): Noeud {
   const horizontal = portrait ? Math.max(3.5, m.h - 0.5) : m.h;
   const hParDefaut = (i: number): AlignH => doc.alignements[i] ?? 'left';
   const corps: Noeud[][] = [
-    doc.entetes.map((e, i) => celluleTexte(e, doc.alignementsEntetes[i], doc.alignementsEntetes[i]?.h ?? hParDefaut(i),
-      { bold: true, color: '#FFFFFF', fillColor: NAVY })),
+    doc.entetes.map((e, i) =>
+      celluleTexte(e, doc.alignementsEntetes[i], doc.alignementsEntetes[i]?.h ?? hParDefaut(i), {
+        bold: true,
+        color: '#FFFFFF',
+        fillColor: NAVY,
+      }),
+    ),
   ];
   doc.lignes.forEach((ligne, r) => {
     const fond = r % 2 === 1 ? { fillColor: '#F8FAFC' } : {};
-    corps.push(Array.from({ length: n }, (_, i) => {
-      const a = doc.alignementsCellules[r]?.[i];
-      return celluleTexte(ligne[i] ?? '', a, a?.h ?? hParDefaut(i), fond);
-    }));
+    corps.push(
+      Array.from({ length: n }, (_, i) => {
+        const a = doc.alignementsCellules[r]?.[i];
+        return celluleTexte(ligne[i] ?? '', a, a?.h ?? hParDefaut(i), fond);
+      }),
+    );
   });
   if (doc.ligneTotaux) {
-    corps.push(Array.from({ length: n }, (_, i) =>
-      ({ text: doc.ligneTotaux![i] ?? '', alignment: hParDefaut(i), bold: true, fillColor: '#E4E7EC' })));
+    corps.push(
+      Array.from({ length: n }, (_, i) => ({
+        text: doc.ligneTotaux![i] ?? '',
+        alignment: hParDefaut(i),
+        bold: true,
+        fillColor: '#E4E7EC',
+      })),
+    );
   }
   return {
     table: { headerRows: 1, dontBreakRows: true, widths: Array(n).fill('*'), body: corps },
@@ -164,8 +206,10 @@ function tableau(doc: DocumentA4): Noeud {
       vLineWidth: (i: number, node: Noeud) => (i === 0 || i === node.table.widths.length ? 0.9 : 0.65),
       hLineColor: (i: number, node: Noeud) => (i === 0 || i === node.table.body.length ? '#64748B' : '#94A3B8'),
       vLineColor: (i: number, node: Noeud) => (i === 0 || i === node.table.widths.length ? '#64748B' : '#94A3B8'),
-      paddingLeft: () => horizontal, paddingRight: () => horizontal,
-      paddingTop: () => m.v, paddingBottom: () => m.v,
+      paddingLeft: () => horizontal,
+      paddingRight: () => horizontal,
+      paddingTop: () => m.v,
+      paddingBottom: () => m.v,
     },
     margin: [0, 0, 0, 8],
   };
@@ -179,11 +223,16 @@ function section(s: SectionDocument): Noeud {
     const n = s.tableau.entetes.length;
     contenu.push({
       table: {
-        headerRows: 1, widths: Array(n).fill('*'),
+        headerRows: 1,
+        widths: Array(n).fill('*'),
         body: [
           s.tableau.entetes.map((e) => ({ text: e, bold: true, color: '#FFFFFF', fillColor: NAVY })),
-          ...s.tableau.lignes.map((l, r) => Array.from({ length: n }, (_, i) =>
-            ({ text: l[i] ?? '', ...(r % 2 === 1 ? { fillColor: '#F8FAFC' } : {}) }))),
+          ...s.tableau.lignes.map((l, r) =>
+            Array.from({ length: n }, (_, i) => ({
+              text: l[i] ?? '',
+              ...(r % 2 === 1 ? { fillColor: '#F8FAFC' } : {}),
+            })),
+          ),
         ],
       },
       fontSize: 8.2,
@@ -206,13 +255,18 @@ function sommeEnLettres(texte: string): Noeud {
   return {
     table: {
       widths: ['*'],
-      body: [[{
-        text: [
-          { text: 'Arrêté le présent document à la somme de : ', bold: true, color: NAVY },
-          { text: `${texte}.`, bold: true, color: TEXTE },
+      body: [
+        [
+          {
+            text: [
+              { text: 'Arrêté le présent document à la somme de : ', bold: true, color: NAVY },
+              { text: `${texte}.`, bold: true, color: TEXTE },
+            ],
+            fontSize: 9.2,
+            fillColor: '#EEF2FF',
+          },
         ],
-        fontSize: 9.2, fillColor: '#EEF2FF',
-      }]],
+      ],
     },
     layout: cadre(0.8, NAVY, 8, 6),
     margin: [0, 6, 0, 6],
@@ -224,8 +278,18 @@ function signature(doc: DocumentA4): Noeud {
   const sig = s.apposerSignature ? imagePdf(s.signatureDataUrl) : null;
   const cachet = s.apposerCachet ? imagePdf(s.cachetDataUrl) : null;
   const lignes: Noeud[] = [
-    { text: `Fait à ${String(s.villeSignature ?? '').trim() || '________'}, le ${doc.dateDocument}`, fontSize: 8.5, color: '#475569', margin: [0, 0, 0, 5] },
-    { text: String(s.signataireFonction ?? '').trim() || 'Le Responsable', fontSize: 10, bold: true, margin: [0, 0, 0, 8] },
+    {
+      text: `Fait à ${String(s.villeSignature ?? '').trim() || '________'}, le ${doc.dateDocument}`,
+      fontSize: 8.5,
+      color: '#475569',
+      margin: [0, 0, 0, 5],
+    },
+    {
+      text: String(s.signataireFonction ?? '').trim() || 'Le Responsable',
+      fontSize: 10,
+      bold: true,
+      margin: [0, 0, 0, 8],
+    },
   ];
   if (sig || cachet) {
     const images: Noeud[] = [];
@@ -236,10 +300,16 @@ function signature(doc: DocumentA4): Noeud {
   } else {
     lignes.push({ text: 'Signature et cachet', fontSize: 8, color: '#5A6070', margin: [0, 18, 0, 32] });
   }
-  const nom = [s.signataireTitre, s.signataireNom].map((x) => String(x ?? '').trim()).filter(Boolean).join(' ');
+  const nom = [s.signataireTitre, s.signataireNom]
+    .map((x) => String(x ?? '').trim())
+    .filter(Boolean)
+    .join(' ');
   if (nom) lignes.push({ text: nom, fontSize: 10, bold: true, color: NAVY });
   return {
-    columns: [{ width: '*', text: '' }, { width: 240, stack: lignes, alignment: 'center' }],
+    columns: [
+      { width: '*', text: '' },
+      { width: 240, stack: lignes, alignment: 'center' },
+    ],
     unbreakable: true,
     margin: [0, 18, 0, 0],
   };
@@ -254,10 +324,15 @@ export function definitionPdf(doc: DocumentA4): Noeud {
   const largeur = profil.largeurUtile;
   const contenu: Noeud[] = [bande(largeur), entete(doc), doubleFilet(largeur)];
   contenu.push({
-    text: String(doc.titre ?? '').toUpperCase(), fontSize: 13.5, bold: true, color: TEXTE, alignment: 'center',
+    text: String(doc.titre ?? '').toUpperCase(),
+    fontSize: 13.5,
+    bold: true,
+    color: TEXTE,
+    alignment: 'center',
     margin: [0, 0, 0, doc.sousTitre ? 4 : 12],
   });
-  if (doc.sousTitre) contenu.push({ text: doc.sousTitre, fontSize: 8.5, color: '#475569', alignment: 'center', margin: [0, 0, 0, 12] });
+  if (doc.sousTitre)
+    contenu.push({ text: doc.sousTitre, fontSize: 8.5, color: '#475569', alignment: 'center', margin: [0, 0, 0, 12] });
   contenu.push(...boites(doc));
   if (doc.entetes.length > 0) contenu.push(tableau(doc));
   for (const s of doc.sections ?? []) contenu.push(section(s));
@@ -271,7 +346,10 @@ export function definitionPdf(doc: DocumentA4): Noeud {
     defaultStyle: { font: 'Roboto', fontSize: profil.taillePolice, color: TEXTE },
     content: contenu,
     footer: (page: number, pages: number) => ({
-      columns: [{ width: '*', text: '' }, { width: 'auto', text: textePied(doc.orientation, page, pages), alignment: 'right' }],
+      columns: [
+        { width: '*', text: '' },
+        { width: 'auto', text: textePied(doc.orientation, page, pages), alignment: 'right' },
+      ],
       margin: [profil.margePdf, 8, profil.margePdf, 0],
       fontSize: 7.5,
       color: '#5A6070',

@@ -1,6 +1,8 @@
 // The parts of the PDF writer's browser build that the documents use.
 declare module 'pdfmake/build/pdfmake' {
-  interface SortiePdf { getBase64(): Promise<string> }
+  interface SortiePdf {
+    getBase64(): Promise<string>;
+  }
   interface EcrivainPdfMake {
     createPdf(definition: unknown, options?: Record<string, unknown>): SortiePdf;
     addVirtualFileSystem(vfs: Record<string, string>): void;

@@ -19,17 +19,21 @@ export function baseIndicateurs(fiches: readonly Valeurs[]): Valeurs[] {
 export function texteIndicateurs(module: Module, fiches: readonly Valeurs[], devise: string): string {
   const valeurs = evaluerIndicateurs(module, baseIndicateurs(fiches));
   if (valeurs.length === 0) return '—';
-  return valeurs.map((i) => {
-    const valeur = i.estMontant
-      ? formaterMontant(i.valeur, devise)
-      : `${Number.isFinite(i.valeur) ? String(i.valeur) : '—'}${i.unite ? ` ${i.unite}` : ''}`;
-    return `${i.libelle} : ${valeur}`;
-  }).join(' · ');
+  return valeurs
+    .map((i) => {
+      const valeur = i.estMontant
+        ? formaterMontant(i.valeur, devise)
+        : `${Number.isFinite(i.valeur) ? String(i.valeur) : '—'}${i.unite ? ` ${i.unite}` : ''}`;
+      return `${i.libelle} : ${valeur}`;
+    })
+    .join(' · ');
 }
 
 /** The report from each module's records (training records are left out here). */
 export function construireRapportSynthese(
-  fichesParModule: Readonly<Record<string, readonly Valeurs[]>>, identite: Structure, modeSecondaire: boolean,
+  fichesParModule: Readonly<Record<string, readonly Valeurs[]>>,
+  identite: Structure,
+  modeSecondaire: boolean,
 ): DocumentA4 {
   const lignes: string[][] = [];
   let total = 0;
@@ -48,7 +52,12 @@ export function construireRapportSynthese(
     structure: structureDocument(identite),
     pairesFiche: [
       { libelle: 'Entreprise / Structure', valeur: identite.nomOrganisme, estMontant: false, pleineLargeur: false },
-      { libelle: 'Appareil', valeur: modeSecondaire ? 'Équipe Wi-Fi' : 'Local', estMontant: false, pleineLargeur: false },
+      {
+        libelle: 'Appareil',
+        valeur: modeSecondaire ? 'Équipe Wi-Fi' : 'Local',
+        estMontant: false,
+        pleineLargeur: false,
+      },
       { libelle: 'Total enregistrements', valeur: `${total} dossier(s)`, estMontant: false, pleineLargeur: false },
     ],
     entetes: ['Module métier', 'Objet géré', 'Dossiers', 'Indicateurs clés'],
@@ -85,7 +94,9 @@ export async function ouvrirRapportSynthese(
   // Reading every table can take seconds: a session locked meanwhile must not find the
   // report opened on top of its lock screen.
   let verrouillee = false;
-  const surVerrouillage = () => { verrouillee = true; };
+  const surVerrouillage = () => {
+    verrouillee = true;
+  };
   window.addEventListener(EVENEMENT_VERROUILLAGE, surVerrouillage);
   let fiches: Readonly<Record<string, readonly Valeurs[]>>;
   try {

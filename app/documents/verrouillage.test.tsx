@@ -9,16 +9,28 @@ import { ouvrirRapportSynthese } from './rapportSynthese';
 import { EVENEMENT_VERROUILLAGE, fermerApercu, ouvrirApercu } from './visionneuse';
 
 beforeAll(() => {
-  HTMLDialogElement.prototype.showModal ??= function (this: HTMLDialogElement) { this.setAttribute('open', ''); };
-  HTMLDialogElement.prototype.close ??= function (this: HTMLDialogElement) { this.removeAttribute('open'); };
+  HTMLDialogElement.prototype.showModal ??= function (this: HTMLDialogElement) {
+    this.setAttribute('open', '');
+  };
+  HTMLDialogElement.prototype.close ??= function (this: HTMLDialogElement) {
+    this.removeAttribute('open');
+  };
 });
-afterEach(() => { fermerApercu(); cleanup(); });
+afterEach(() => {
+  fermerApercu();
+  cleanup();
+});
 
 // The shell on lock: every declared closer once, then the window event.
 function coquille() {
   let fermeurs: Record<string, () => void> = {};
   return {
-    signalerSurcouche: (g: 'apercu', f?: () => void) => { fermeurs[g] = f ?? (() => {}); return () => { delete fermeurs[g]; }; },
+    signalerSurcouche: (g: 'apercu', f?: () => void) => {
+      fermeurs[g] = f ?? (() => {});
+      return () => {
+        delete fermeurs[g];
+      };
+    },
     verrouiller: () => {
       for (const f of Object.values(fermeurs)) f();
       fermeurs = {};
@@ -27,14 +39,26 @@ function coquille() {
   };
 }
 
-const attendre = () => act(async () => { await new Promise((ok) => setTimeout(ok, 20)); });
+const attendre = () =>
+  act(async () => {
+    await new Promise((ok) => setTimeout(ok, 20));
+  });
 
 describe('viewer and lock', () => {
   it('closes the whole viewer on lock, even with its "⋯" menu open', async () => {
     const c = coquille();
-    const doc = construireDocument([{ id: 'v1', client_nom: 'Awa Secret' }], 'Journal', 'landscape', 'liste',
-      moduleParId('module1'), 'FCFA', STRUCTURE_DEFAUT);
-    act(() => { ouvrirApercu({ typeDocument: 'liste', construire: () => doc, nomFichierPdf: () => 'x.pdf', coquille: c }); });
+    const doc = construireDocument(
+      [{ id: 'v1', client_nom: 'Awa Secret' }],
+      'Journal',
+      'landscape',
+      'liste',
+      moduleParId('module1'),
+      'FCFA',
+      STRUCTURE_DEFAUT,
+    );
+    act(() => {
+      ouvrirApercu({ typeDocument: 'liste', construire: () => doc, nomFichierPdf: () => 'x.pdf', coquille: c });
+    });
     await attendre();
     fireEvent.click(screen.getByLabelText('Autres options PDF'));
     act(() => c.verrouiller());
@@ -46,12 +70,21 @@ describe('viewer and lock', () => {
   it('does not open the synthesis report when the session locked while its records were read', async () => {
     const c = coquille();
     let liberer!: () => void;
-    const lecture = new Promise<void>((ok) => { liberer = ok; });
-    const ouverture = ouvrirRapportSynthese({ identite: STRUCTURE_DEFAUT, modeSecondaire: false, signalerSurcouche: c.signalerSurcouche },
-      async () => { await lecture; return { module1: [{ id: 'a', client_nom: 'X', montant_total: 5000 }] }; });
+    const lecture = new Promise<void>((ok) => {
+      liberer = ok;
+    });
+    const ouverture = ouvrirRapportSynthese(
+      { identite: STRUCTURE_DEFAUT, modeSecondaire: false, signalerSurcouche: c.signalerSurcouche },
+      async () => {
+        await lecture;
+        return { module1: [{ id: 'a', client_nom: 'X', montant_total: 5000 }] };
+      },
+    );
     c.verrouiller();
     liberer();
-    await act(async () => { await ouverture; });
+    await act(async () => {
+      await ouverture;
+    });
     await attendre();
     expect(document.querySelector('dialog')).toBeNull();
   });

@@ -34,7 +34,11 @@ function demonter(): void {
   if (!ouverte) return;
   const { racine, hote, surFermeture, focusAvant } = ouverte;
   ouverte = null;
-  try { hote.querySelector('dialog')?.close(); } catch { /* already closed */ }
+  try {
+    hote.querySelector('dialog')?.close();
+  } catch {
+    /* already closed */
+  }
   racine.unmount();
   hote.remove();
   // Back to the button that opened the viewer.
@@ -44,7 +48,8 @@ function demonter(): void {
 
 function Hote({ options, fermer }: { options: OptionsApercu; fermer: () => void }) {
   const [orientation, setOrientation] = useState<Orientation>(
-    options.orientation ?? orientationMemorisee(options.typeDocument));
+    options.orientation ?? orientationMemorisee(options.typeDocument),
+  );
   const [doc, setDoc] = useState<DocumentA4 | null>(null);
   const [erreur, setErreur] = useState('');
 
@@ -52,13 +57,24 @@ function Hote({ options, fermer }: { options: OptionsApercu; fermer: () => void 
     let actif = true;
     Promise.resolve()
       .then(() => options.construire(orientation))
-      .then((d) => { if (actif) { setDoc(d); setErreur(''); } })
-      .catch((e) => { if (actif) setErreur(`Document impossible : ${e instanceof Error ? e.message : String(e)}`); });
-    return () => { actif = false; };
+      .then((d) => {
+        if (actif) {
+          setDoc(d);
+          setErreur('');
+        }
+      })
+      .catch((e) => {
+        if (actif) setErreur(`Document impossible : ${e instanceof Error ? e.message : String(e)}`);
+      });
+    return () => {
+      actif = false;
+    };
   }, [orientation, options]);
 
   if (!doc) {
-    if (erreur) { queueMicrotask(fermer); }
+    if (erreur) {
+      queueMicrotask(fermer);
+    }
     return null;
   }
   return (
@@ -89,7 +105,9 @@ export function ouvrirApercu(options: OptionsApercu): Visionneuse {
   document.body.appendChild(hote);
   const racine = createRoot(hote);
   ouverte = { racine, hote, surFermeture: options.surFermeture, focusAvant };
-  const fermer = () => { if (ouverte?.hote === hote) demonter(); };
+  const fermer = () => {
+    if (ouverte?.hote === hote) demonter();
+  };
   racine.render(<Hote options={options} fermer={fermer} />);
   return { fermer };
 }

@@ -21,12 +21,19 @@ describe('theme', () => {
   it('applies to the root element and stores both keys', () => {
     appliquerTheme('sombre', 'c1');
     expect(racine().getAttribute('data-theme')).toBe('sombre');
-    expect([localStorage.getItem('vestra-theme'), localStorage.getItem('vestra-theme-c1')]).toEqual(['sombre', 'sombre']);
+    expect([localStorage.getItem('vestra-theme'), localStorage.getItem('vestra-theme-c1')]).toEqual([
+      'sombre',
+      'sombre',
+    ]);
   });
 
   it('survives a storage that throws', () => {
-    vi.spyOn(Storage.prototype, 'getItem').mockImplementation(() => { throw new Error('refusé'); });
-    vi.spyOn(Storage.prototype, 'setItem').mockImplementation(() => { throw new Error('plein'); });
+    vi.spyOn(Storage.prototype, 'getItem').mockImplementation(() => {
+      throw new Error('refusé');
+    });
+    vi.spyOn(Storage.prototype, 'setItem').mockImplementation(() => {
+      throw new Error('plein');
+    });
     expect(lireTheme('c1')).toBe('clair');
     expect(() => appliquerTheme('sombre')).not.toThrow();
     expect(lireAffichage(undefined, true)).toEqual({ hauteurChampPx: 40, espacementLibellePx: 2 });
@@ -51,21 +58,44 @@ describe('display preferences', () => {
   });
 
   it('rewrites desktop defaults carried to a phone, unless the user chose them', () => {
-    stocker('vestra-form-affichage-android-c1', { hauteurChampPx: 44, espacementLibellePx: 8, personnaliseParUtilisateur: false });
+    stocker('vestra-form-affichage-android-c1', {
+      hauteurChampPx: 44,
+      espacementLibellePx: 8,
+      personnaliseParUtilisateur: false,
+    });
     expect(lireAffichage('c1', true)).toEqual({ hauteurChampPx: 40, espacementLibellePx: 2 });
     for (const cle of ['vestra-form-affichage-android', 'vestra-form-affichage-android-c1']) {
-      expect(JSON.parse(localStorage.getItem(cle)!)).toEqual({ hauteurChampPx: 40, espacementLibellePx: 2, personnaliseParUtilisateur: false, versionSchema: 2 });
+      expect(JSON.parse(localStorage.getItem(cle)!)).toEqual({
+        hauteurChampPx: 40,
+        espacementLibellePx: 2,
+        personnaliseParUtilisateur: false,
+        versionSchema: 2,
+      });
     }
-    stocker('vestra-form-affichage-android', { hauteurChampPx: 44, espacementLibellePx: 8, personnaliseParUtilisateur: true });
+    stocker('vestra-form-affichage-android', {
+      hauteurChampPx: 44,
+      espacementLibellePx: 8,
+      personnaliseParUtilisateur: true,
+    });
     expect(lireAffichage(undefined, true)).toEqual({ hauteurChampPx: 44, espacementLibellePx: 8 });
   });
 
   it('applies as style variables and stores with the customised flag kept', () => {
-    stocker('vestra-form-affichage-c1', { hauteurChampPx: 50, espacementLibellePx: 4, personnaliseParUtilisateur: true, versionSchema: 2 });
+    stocker('vestra-form-affichage-c1', {
+      hauteurChampPx: 50,
+      espacementLibellePx: 4,
+      personnaliseParUtilisateur: true,
+      versionSchema: 2,
+    });
     appliquerAffichage({ hauteurChampPx: 80, espacementLibellePx: 6 }, 'c1', false);
     expect(racine().style.getPropertyValue('--vestra-field-height')).toBe('56px');
     expect(racine().style.getPropertyValue('--vestra-label-gap')).toBe('6px');
-    expect(JSON.parse(localStorage.getItem('vestra-form-affichage')!)).toEqual({ hauteurChampPx: 56, espacementLibellePx: 6, personnaliseParUtilisateur: true, versionSchema: 2 });
+    expect(JSON.parse(localStorage.getItem('vestra-form-affichage')!)).toEqual({
+      hauteurChampPx: 56,
+      espacementLibellePx: 6,
+      personnaliseParUtilisateur: true,
+      versionSchema: 2,
+    });
     expect(lireAffichage('c1', false)).toEqual({ hauteurChampPx: 56, espacementLibellePx: 6 });
   });
 });

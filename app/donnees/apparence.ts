@@ -83,8 +83,12 @@ export function lireAffichage(compteId?: string, telephone: boolean = modeTeleph
       espacementLibellePx: lireNombre(stocke?.espacementLibellePx, defaut.espacementLibellePx, ECART),
     };
     // The desktop defaults carried over to a phone are too tall there: take the phone's.
-    if (telephone && stocke?.personnaliseParUtilisateur !== true
-      && resultat.hauteurChampPx === DEFAUT.hauteurChampPx && resultat.espacementLibellePx === DEFAUT.espacementLibellePx) {
+    if (
+      telephone &&
+      stocke?.personnaliseParUtilisateur !== true &&
+      resultat.hauteurChampPx === DEFAUT.hauteurChampPx &&
+      resultat.espacementLibellePx === DEFAUT.espacementLibellePx
+    ) {
       ecrireAffichage(cle, { ...DEFAUT_TELEPHONE, personnaliseParUtilisateur: false, versionSchema: 2 }, compteId);
       return { ...DEFAUT_TELEPHONE };
     }

@@ -54,7 +54,9 @@ export function ouvrirBase(): Promise<IDBDatabase> {
       demande.onerror = () => ko(demande.error ?? new Error('Ouverture de la base impossible'));
       demande.onblocked = () => ko(new Error('Ouverture de la base bloquée par un autre onglet'));
     });
-    ouverture.catch(() => { ouverture = null; });
+    ouverture.catch(() => {
+      ouverture = null;
+    });
   }
   return ouverture;
 }
@@ -86,23 +88,35 @@ export async function transaction<T>(
 ): Promise<T> {
   const db = await ouvrirBase();
   return new Promise<T>((ok, ko) => {
-    const tx = mode === 'readwrite'
-      ? db.transaction(magasins, mode, { durability: 'strict' })
-      : db.transaction(magasins, mode);
+    const tx =
+      mode === 'readwrite' ? db.transaction(magasins, mode, { durability: 'strict' }) : db.transaction(magasins, mode);
     // Settle only once both the body and the transaction are done: a body that fails
     // after an early commit (it awaited something else) must still report its error.
     let resultat: T;
     let echec: unknown;
     let corpsFini = false;
     let engage = false;
-    const conclure = () => { if (corpsFini && engage) ok(resultat); };
-    tx.oncomplete = () => { engage = true; conclure(); };
+    const conclure = () => {
+      if (corpsFini && engage) ok(resultat);
+    };
+    tx.oncomplete = () => {
+      engage = true;
+      conclure();
+    };
     tx.onabort = () => ko(echec ?? tx.error ?? new Error('Transaction annulée'));
     corps(tx).then(
-      (r) => { resultat = r; corpsFini = true; conclure(); },
+      (r) => {
+        resultat = r;
+        corpsFini = true;
+        conclure();
+      },
       (e) => {
         echec = e;
-        try { tx.abort(); } catch { /* already finished */ }
+        try {
+          tx.abort();
+        } catch {
+          /* already finished */
+        }
         ko(e);
       },
     );
@@ -115,9 +129,13 @@ export function lireTout<T = unknown>(magasin: string): Promise<T[]> {
 }
 
 export function lireCle<T = unknown>(magasin: string, cle: IDBValidKey): Promise<T | undefined> {
-  return transaction([magasin], 'readonly', (tx) => requete(tx.objectStore(magasin).get(cle) as IDBRequest<T | undefined>));
+  return transaction([magasin], 'readonly', (tx) =>
+    requete(tx.objectStore(magasin).get(cle) as IDBRequest<T | undefined>),
+  );
 }
 
 export function ecrireObjet(magasin: string, objet: unknown): Promise<void> {
-  return transaction([magasin], 'readwrite', async (tx) => { await requete(tx.objectStore(magasin).put(objet)); });
+  return transaction([magasin], 'readwrite', async (tx) => {
+    await requete(tx.objectStore(magasin).put(objet));
+  });
 }

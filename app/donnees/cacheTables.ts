@@ -100,7 +100,11 @@ export async function relireTable(table: string): Promise<Fiche[] | null> {
     enCours = { lecture, generation: depart };
     EN_COURS.set(table, enCours);
     const fin = enCours;
-    lecture.finally(() => { if (EN_COURS.get(table) === fin) EN_COURS.delete(table); }).catch(() => {});
+    lecture
+      .finally(() => {
+        if (EN_COURS.get(table) === fin) EN_COURS.delete(table);
+      })
+      .catch(() => {});
   }
   const lue = await enCours.lecture;
   // An unreadable table keeps the copy already shown; with none, it shows as empty.

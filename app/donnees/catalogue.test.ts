@@ -1,6 +1,13 @@
 import { describe, expect, it } from 'vitest';
 import {
-  MODULES, estEntree, evaluerCalcules, evaluerIndicateurs, moduleParId, moduleParTable, numeroAuto, valeurAuto,
+  MODULES,
+  estEntree,
+  evaluerCalcules,
+  evaluerIndicateurs,
+  moduleParId,
+  moduleParTable,
+  numeroAuto,
+  valeurAuto,
 } from './catalogue';
 import { schema } from './base';
 
@@ -28,8 +35,26 @@ describe('catalogue', () => {
 
   it('derives the store indexes from the first four list columns', () => {
     const stores = Object.fromEntries(schema().map((s) => [s.nom, [s.cle, ...s.index]]));
-    expect(stores.ventes_factures).toEqual(['id', 'cree_le', 'est_exemple', 'est_formation', 'numero', 'date_vente', 'client_nom', 'montant_total']);
-    expect(stores.mouvements_caisse).toEqual(['id', 'cree_le', 'est_exemple', 'est_formation', 'reference_mvt', 'date_mvt', 'type_mouvement', 'mode_paiement']);
+    expect(stores.ventes_factures).toEqual([
+      'id',
+      'cree_le',
+      'est_exemple',
+      'est_formation',
+      'numero',
+      'date_vente',
+      'client_nom',
+      'montant_total',
+    ]);
+    expect(stores.mouvements_caisse).toEqual([
+      'id',
+      'cree_le',
+      'est_exemple',
+      'est_formation',
+      'reference_mvt',
+      'date_mvt',
+      'type_mouvement',
+      'mode_paiement',
+    ]);
     expect(stores.journal).toEqual(['id', 'horodatage', 'action', 'cible']);
   });
 
@@ -37,19 +62,50 @@ describe('catalogue', () => {
     expect(valeurs('module1', echantillons('module1'))).toEqual([587000, 457000, 3, 3]);
     expect(valeurs('module4', echantillons('module4'))).toEqual([0, 140000, -140000, 3]);
     expect(valeurs('module3', echantillons('module3'))[1]).toBe(1);
-    expect(echantillons('module1').map((f) => [f.montant_total, f.reste_a_payer]))
-      .toEqual([[225000, 180000], [74000, 54000], [288000, 223000]]);
+    expect(echantillons('module1').map((f) => [f.montant_total, f.reste_a_payer])).toEqual([
+      [225000, 180000],
+      [74000, 54000],
+      [288000, 223000],
+    ]);
   });
 
   it.each([
     ['empty list gives zeros', 'module1', [], [0, 0, 0, 0]],
-    ['a cancelled sale counts in the total only', 'module1',
-      [{ montant_total: 5000, reste_a_payer: 1000, statut: 'Annulée' }, { montant_total: 200, statut: 'Actif' }], [200, 0, 1, 2]],
-    ['status test is case-sensitive', 'module1', [{ montant_total: 10, statut: 'annulée' }, { statut: 'actif' }], [10, 0, 0, 2]],
-    ['Rentrée is an entry, no type is an exit', 'module4',
-      [{ type_mouvement: 'Rentrée', montant_mvt: 700 }, { montant_mvt: 200 }, { type_mouvement: 'ENTRÉE', montant_mvt: '100', statut: 'Annulée' }],
-      [700, 200, 500, 0]],
-    ['empty quantity and threshold is an alert', 'module3', [{ quantite_stock: '', seuil_alerte: '' }, { quantite_stock: 5, seuil_alerte: 2 }, { quantite_stock: 9, seuil_alerte: 1, statut: 'Stock bas' }], [0, 2, 0, 3]],
+    [
+      'a cancelled sale counts in the total only',
+      'module1',
+      [
+        { montant_total: 5000, reste_a_payer: 1000, statut: 'Annulée' },
+        { montant_total: 200, statut: 'Actif' },
+      ],
+      [200, 0, 1, 2],
+    ],
+    [
+      'status test is case-sensitive',
+      'module1',
+      [{ montant_total: 10, statut: 'annulée' }, { statut: 'actif' }],
+      [10, 0, 0, 2],
+    ],
+    [
+      'Rentrée is an entry, no type is an exit',
+      'module4',
+      [
+        { type_mouvement: 'Rentrée', montant_mvt: 700 },
+        { montant_mvt: 200 },
+        { type_mouvement: 'ENTRÉE', montant_mvt: '100', statut: 'Annulée' },
+      ],
+      [700, 200, 500, 0],
+    ],
+    [
+      'empty quantity and threshold is an alert',
+      'module3',
+      [
+        { quantite_stock: '', seuil_alerte: '' },
+        { quantite_stock: 5, seuil_alerte: 2 },
+        { quantite_stock: 9, seuil_alerte: 1, statut: 'Stock bas' },
+      ],
+      [0, 2, 0, 3],
+    ],
   ])('%s', (_nom, id, fiches, attendu) => {
     expect(valeurs(id, fiches as Record<string, unknown>[])).toEqual(attendu);
   });
@@ -68,8 +124,14 @@ describe('catalogue', () => {
     expect([r.montant_total, r.reste_a_payer]).toEqual([total, reste]);
   });
 
-  it.each([['Entrée', true], ['entree', true], ['ENTRÉE', true], ['Sortie', false], [undefined, false], [42, false]])(
-    'cash direction of %s', (type, entree) => expect(estEntree({ type_mouvement: type })).toBe(entree));
+  it.each([
+    ['Entrée', true],
+    ['entree', true],
+    ['ENTRÉE', true],
+    ['Sortie', false],
+    [undefined, false],
+    [42, false],
+  ])('cash direction of %s', (type, entree) => expect(estEntree({ type_mouvement: type })).toBe(entree));
 
   it('numbers with prefix, local year and the last four millisecond digits', () => {
     const d = new Date(2026, 4, 2, 10, 0, 0);

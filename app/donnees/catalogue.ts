@@ -35,10 +35,16 @@ export function numeroAuto(prefixe: string, maintenant: Date = new Date()): stri
 }
 
 const reference = (cle: string, libelle: string, prefixe: string): Champ => ({
-  cle, libelle, type: 'texte', auto: (m?: Date) => numeroAuto(prefixe, m),
+  cle,
+  libelle,
+  type: 'texte',
+  auto: (m?: Date) => numeroAuto(prefixe, m),
 });
 const dateAuto = (cle: string, libelle: string): Champ => ({
-  cle, libelle, type: 'date', auto: (m?: Date) => dateDuJour(m),
+  cle,
+  libelle,
+  type: 'date',
+  auto: (m?: Date) => dateDuJour(m),
 });
 const champ = (cle: string, libelle: string, type: Champ['type']): Champ => ({ cle, libelle, type });
 
@@ -59,11 +65,15 @@ export const CLIENTS_EXEMPLE = [
   'Okemba / Boutique Okemba & Fils',
   'Ngoma / Dépôt Ngoma Services',
 ] as const;
-const OBS_EXEMPLE = 'Fiche de démonstration VESTRA prête à l\'emploi.';
+const OBS_EXEMPLE = "Fiche de démonstration VESTRA prête à l'emploi.";
 
 const ventes: Module = {
-  id: 'module1', nom: 'Ventes et facturation', nomCourt: 'Ventes', icone: 'document',
-  table: 'ventes_factures', objetCentral: 'Ventes et facturation',
+  id: 'module1',
+  nom: 'Ventes et facturation',
+  nomCourt: 'Ventes',
+  icone: 'document',
+  table: 'ventes_factures',
+  objetCentral: 'Ventes et facturation',
   champs: [
     reference('numero', 'Numéro de vente', 'VTE'),
     dateAuto('date_vente', 'Date'),
@@ -74,7 +84,9 @@ const ventes: Module = {
     { cle: 'montant_total', libelle: 'Montant total', type: 'calcule', calcule: montantVente },
     champ('montant_verse', 'Montant encaissé', 'montant'),
     {
-      cle: 'reste_a_payer', libelle: 'Reste à payer', type: 'calcule',
+      cle: 'reste_a_payer',
+      libelle: 'Reste à payer',
+      type: 'calcule',
       calcule: (v) => Math.max(0, montantVente(v) - nombreFormule(v.montant_verse)),
     },
     champ('mode_reglement', 'Mode de règlement', 'select'),
@@ -95,14 +107,25 @@ const ventes: Module = {
     ['VTE-2026-021', 1, 'Kit professionnel B', 4, 18500, 20000],
     ['VTE-2026-031', 2, 'Pack premium C', 12, 24000, 65000],
   ].map(([numero, c, designation, quantite, prix_unitaire, montant_verse]) => ({
-    numero, client_nom: CLIENTS_EXEMPLE[c as number], designation, quantite, prix_unitaire, montant_verse,
-    mode_reglement: 'Actif', statut: 'Actif', observations: OBS_EXEMPLE,
+    numero,
+    client_nom: CLIENTS_EXEMPLE[c as number],
+    designation,
+    quantite,
+    prix_unitaire,
+    montant_verse,
+    mode_reglement: 'Actif',
+    statut: 'Actif',
+    observations: OBS_EXEMPLE,
   })),
 };
 
 const clients: Module = {
-  id: 'module2', nom: 'Clients et répertoire', nomCourt: 'Clients', icone: 'document',
-  table: 'clients_repertoire', objetCentral: 'Clients et répertoire',
+  id: 'module2',
+  nom: 'Clients et répertoire',
+  nomCourt: 'Clients',
+  icone: 'document',
+  table: 'clients_repertoire',
+  objetCentral: 'Clients et répertoire',
   champs: [
     reference('code_client', 'Code client', 'CLI'),
     champ('nom_complet', 'Nom ou raison sociale', 'texte'),
@@ -121,23 +144,34 @@ const clients: Module = {
     ['+242 05 847 21 09', 'Brazzaville — Bacongo'],
     ['+242 04 693 58 14', 'Pointe-Noire — Centre'],
   ].map(([telephone, ville], i) => ({
-    code_client: CLIENTS_EXEMPLE[i], nom_complet: CLIENTS_EXEMPLE[i], telephone, ville,
-    segment: 'Actif', statut: 'Actif', notes_client: CLIENTS_EXEMPLE[i],
+    code_client: CLIENTS_EXEMPLE[i],
+    nom_complet: CLIENTS_EXEMPLE[i],
+    telephone,
+    ville,
+    segment: 'Actif',
+    statut: 'Actif',
+    notes_client: CLIENTS_EXEMPLE[i],
   })),
 };
 
 const stocks: Module = {
-  id: 'module3', nom: 'Stocks et articles', nomCourt: 'Stocks', icone: 'document',
-  table: 'articles_stock', objetCentral: 'Stocks et articles',
+  id: 'module3',
+  nom: 'Stocks et articles',
+  nomCourt: 'Stocks',
+  icone: 'document',
+  table: 'articles_stock',
+  objetCentral: 'Stocks et articles',
   champs: [
     reference('reference_article', 'Référence', 'ART'),
-    champ('designation', 'Désignation de l\'article', 'texte'),
+    champ('designation', "Désignation de l'article", 'texte'),
     champ('categorie', 'Catégorie', 'select'),
     champ('quantite_stock', 'Quantité en stock', 'entier'),
-    champ('seuil_alerte', 'Seuil d\'alerte', 'entier'),
+    champ('seuil_alerte', "Seuil d'alerte", 'entier'),
     champ('prix_unitaire', 'Prix unitaire', 'montant'),
     {
-      cle: 'valeur_stock', libelle: 'Valeur du stock', type: 'calcule',
+      cle: 'valeur_stock',
+      libelle: 'Valeur du stock',
+      type: 'calcule',
       calcule: (v) => Math.max(0, nombreFormule(v.quantite_stock) * nombreFormule(v.prix_unitaire)),
     },
     champ('statut', 'Statut', 'statut'),
@@ -154,20 +188,30 @@ const stocks: Module = {
     actifs('Stocks (Actif)'),
     total('Total stocks'),
   ],
-  documents: [{ nom: 'État d\'inventaire A4' }],
+  documents: [{ nom: "État d'inventaire A4" }],
   exemples: [
     ['ART-2026-011', 'Lot standard A', 18, 6, 12500, 'Rayon A1'],
     ['ART-2026-021', 'Kit professionnel B', 4, 6, 18500, 'Armoire B2'],
     ['ART-2026-031', 'Pack premium C', 12, 6, 24000, 'Dépôt principal'],
   ].map(([reference_article, designation, quantite_stock, seuil_alerte, prix_unitaire, emplacement]) => ({
-    reference_article, designation, categorie: 'Actif', quantite_stock, seuil_alerte, prix_unitaire,
-    statut: 'Actif', emplacement,
+    reference_article,
+    designation,
+    categorie: 'Actif',
+    quantite_stock,
+    seuil_alerte,
+    prix_unitaire,
+    statut: 'Actif',
+    emplacement,
   })),
 };
 
 const caisse: Module = {
-  id: 'module4', nom: 'Caisse et encaissements', nomCourt: 'Caisse', icone: 'document',
-  table: 'mouvements_caisse', objetCentral: 'Caisse et encaissements',
+  id: 'module4',
+  nom: 'Caisse et encaissements',
+  nomCourt: 'Caisse',
+  icone: 'document',
+  table: 'mouvements_caisse',
+  objetCentral: 'Caisse et encaissements',
   champs: [
     reference('reference_mvt', 'Référence', 'CAI'),
     dateAuto('date_mvt', 'Date'),
@@ -182,14 +226,20 @@ const caisse: Module = {
   triDefaut: { colonne: 'reference_mvt', sens: 'desc' },
   indicateurs: [
     { libelle: 'Total entrées', estMontant: true, formule: somme('montant_mvt', (f) => nonAnnulee(f) && estEntree(f)) },
-    { libelle: 'Total sorties', estMontant: true, formule: somme('montant_mvt', (f) => nonAnnulee(f) && !estEntree(f)) },
     {
-      libelle: 'Solde net', estMontant: true,
-      formule: (fiches) => fiches.reduce((solde, f) => {
-        if (!nonAnnulee(f)) return solde;
-        const m = nombreIndicateur(f.montant_mvt);
-        return estEntree(f) ? solde + m : solde - m;
-      }, 0),
+      libelle: 'Total sorties',
+      estMontant: true,
+      formule: somme('montant_mvt', (f) => nonAnnulee(f) && !estEntree(f)),
+    },
+    {
+      libelle: 'Solde net',
+      estMontant: true,
+      formule: (fiches) =>
+        fiches.reduce((solde, f) => {
+          if (!nonAnnulee(f)) return solde;
+          const m = nombreIndicateur(f.montant_mvt);
+          return estEntree(f) ? solde + m : solde - m;
+        }, 0),
     },
     actifs('Caisse (Actif)'),
   ],
@@ -199,14 +249,23 @@ const caisse: Module = {
     ['CAI-2026-021', 'Suivi tension & diabète', 30000],
     ['CAI-2026-031', 'Bilan complet & soins', 65000],
   ].map(([reference_mvt, motif, montant_mvt]) => ({
-    reference_mvt, type_mouvement: 'Actif', mode_paiement: 'Actif', motif, montant_mvt,
-    statut: 'Actif', observations: OBS_EXEMPLE,
+    reference_mvt,
+    type_mouvement: 'Actif',
+    mode_paiement: 'Actif',
+    motif,
+    montant_mvt,
+    statut: 'Actif',
+    observations: OBS_EXEMPLE,
   })),
 };
 
 const depenses: Module = {
-  id: 'module5', nom: 'Dépenses et rapports', nomCourt: 'Dépenses', icone: 'document',
-  table: 'depenses_rapports', objetCentral: 'Dépenses et rapports',
+  id: 'module5',
+  nom: 'Dépenses et rapports',
+  nomCourt: 'Dépenses',
+  icone: 'document',
+  table: 'depenses_rapports',
+  objetCentral: 'Dépenses et rapports',
   champs: [
     reference('reference_dep', 'Référence', 'DEP'),
     dateAuto('date_depense', 'Date'),
@@ -229,8 +288,12 @@ const depenses: Module = {
     ['DEP-2026-021', 1, 42000],
     ['DEP-2026-031', 2, 12000],
   ].map(([reference_dep, c, montant_depense]) => ({
-    reference_dep, categorie: 'Actif', beneficiaire: CLIENTS_EXEMPLE[c as number], montant_depense,
-    statut: 'Actif', observations: OBS_EXEMPLE,
+    reference_dep,
+    categorie: 'Actif',
+    beneficiaire: CLIENTS_EXEMPLE[c as number],
+    montant_depense,
+    statut: 'Actif',
+    observations: OBS_EXEMPLE,
   })),
 };
 
@@ -266,7 +329,10 @@ export interface ValeurIndicateur {
 
 export function evaluerIndicateurs(module: Module, fiches: Valeurs[]): ValeurIndicateur[] {
   return module.indicateurs.map((i) => ({
-    libelle: i.libelle, valeur: i.formule(fiches), estMontant: i.estMontant === true, unite: i.unite,
+    libelle: i.libelle,
+    valeur: i.formule(fiches),
+    estMontant: i.estMontant === true,
+    unite: i.unite,
   }));
 }
 

@@ -1,6 +1,13 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { lireTout } from './base';
-import { effacerExemples, enregistrerFiche, genererExemples, lireTable, lireTombstones, supprimerFiches } from './fiches';
+import {
+  effacerExemples,
+  enregistrerFiche,
+  genererExemples,
+  lireTable,
+  lireTombstones,
+  supprimerFiches,
+} from './fiches';
 import { lireJournal, verifierJournal } from './journal';
 import { IDBObjectStore } from 'fake-indexeddb';
 import { baseNeuve } from './test-outils';
@@ -39,12 +46,18 @@ describe('enregistrerFiche', () => {
       vi.setSystemTime(new Date('2026-03-02T09:30:00.000Z'));
       const f = await enregistrerFiche(T, { id: 'v1', quantite: 4, version_enregistrement: 99, cree_le: 'x' }, 'ben');
       expect(f).toMatchObject({
-        numero: 'A', client_nom: 'Awa', quantite: 4, est_exemple: true, version_enregistrement: 2,
-        cree_le: '2026-03-01T08:00:00.000Z', modifie_le: '2026-03-02T09:30:00.000Z',
+        numero: 'A',
+        client_nom: 'Awa',
+        quantite: 4,
+        est_exemple: true,
+        version_enregistrement: 2,
+        cree_le: '2026-03-01T08:00:00.000Z',
+        modifie_le: '2026-03-02T09:30:00.000Z',
       });
       const entrees = await lireJournal();
       expect(entrees.map((e) => [e.action, e.details, e.utilisateur])).toEqual([
-        ['CREATION', 'version=1', 'awa'], ['MODIFICATION', 'version=2', 'ben'],
+        ['CREATION', 'version=1', 'awa'],
+        ['MODIFICATION', 'version=2', 'ben'],
       ]);
     } finally {
       vi.useRealTimers();
@@ -82,7 +95,11 @@ describe('supprimerFiches and tombstones', () => {
     expect(await supprimerFiches(T, ['a', 'b', 'absent'], 'ben')).toBe(3);
     expect(await lireTable(T)).toHaveLength(0);
     const t = await lireTombstones();
-    expect(t.map((x) => [x.table, x.id, x.deleted_by])).toEqual([[T, 'a', 'ben'], [T, 'b', 'ben'], [T, 'absent', 'ben']]);
+    expect(t.map((x) => [x.table, x.id, x.deleted_by])).toEqual([
+      [T, 'a', 'ben'],
+      [T, 'b', 'ben'],
+      [T, 'absent', 'ben'],
+    ]);
     const dernier = (await lireJournal()).at(-1)!;
     expect([dernier.action, dernier.cible, dernier.details]).toEqual(['SUPPRESSION_GROUPEE', T, 'nb=3']);
   });
@@ -96,7 +113,8 @@ describe('supprimerFiches and tombstones', () => {
       await supprimerFiches(T, ['a'], 'ben');
       const t = await lireTombstones();
       expect(t.map((x) => [x.id, x.deleted_at, x.deleted_by])).toEqual([
-        ['a', '2026-01-02T00:00:00.000Z', 'ben'], ['b', '2026-01-01T00:00:00.000Z', 'awa'],
+        ['a', '2026-01-02T00:00:00.000Z', 'ben'],
+        ['b', '2026-01-01T00:00:00.000Z', 'awa'],
       ]);
     } finally {
       vi.useRealTimers();
@@ -136,7 +154,13 @@ describe('samples', () => {
     expect(await genererExemples('awa')).toBe(0);
     const ventes = await lireTable(T);
     const premiere = ventes.find((f) => f.id === 'ex-module1-1') as Fiche;
-    expect(premiere).toMatchObject({ op_uuid: 'op-ex-module1-1', version_enregistrement: 1, est_exemple: true, montant_total: 225000, reste_a_payer: 180000 });
+    expect(premiere).toMatchObject({
+      op_uuid: 'op-ex-module1-1',
+      version_enregistrement: 1,
+      est_exemple: true,
+      montant_total: 225000,
+      reste_a_payer: 180000,
+    });
     expect(premiere.date_vente).toMatch(/^\d\d\/\d\d\/\d{4}$/);
     // The form clears the sample flag when a sample is edited.
     await enregistrerFiche('clients_repertoire', { id: 'ex-module2-2', est_exemple: false, ville: 'Ouesso' }, 'awa');
@@ -145,8 +169,10 @@ describe('samples', () => {
     expect(await lireTombstones()).toEqual([]);
     const actions = (await lireJournal()).map((e) => `${e.action}:${e.cible}:${e.details}`);
     expect(actions).toEqual([
-      'GENERATION_EXEMPLES:tous_modules:nb=15', 'GENERATION_EXEMPLES:tous_modules:nb=0',
-      'MODIFICATION:clients_repertoire:ex-module2-2:version=2', 'EFFACEMENT_EXEMPLES:tous_modules:nb=14',
+      'GENERATION_EXEMPLES:tous_modules:nb=15',
+      'GENERATION_EXEMPLES:tous_modules:nb=0',
+      'MODIFICATION:clients_repertoire:ex-module2-2:version=2',
+      'EFFACEMENT_EXEMPLES:tous_modules:nb=14',
     ]);
     expect((await verifierJournal()).intact).toBe(true);
   });

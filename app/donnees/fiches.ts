@@ -26,7 +26,9 @@ const texteNonVide = (v: unknown): string | null =>
   v === undefined || v === null || String(v) === '' ? null : String(v);
 
 async function lireTombstonesDans(tx: IDBTransaction): Promise<Tombstone[]> {
-  const ligne = await requete(tx.objectStore('meta').get(CLE_TOMBSTONES) as IDBRequest<{ valeur?: unknown } | undefined>);
+  const ligne = await requete(
+    tx.objectStore('meta').get(CLE_TOMBSTONES) as IDBRequest<{ valeur?: unknown } | undefined>,
+  );
   return Array.isArray(ligne?.valeur) ? (ligne.valeur as Tombstone[]) : [];
 }
 
@@ -37,7 +39,10 @@ function ecrireTombstonesDans(tx: IDBTransaction, liste: Tombstone[]): Promise<I
 /** Saves a record (creation or merge over the stored one). A replay of the same
  * `op_uuid` returns the stored record untouched. */
 export async function enregistrerFiche(
-  table: string, fiche: Valeurs, utilisateur: string, formation = false,
+  table: string,
+  fiche: Valeurs,
+  utilisateur: string,
+  formation = false,
 ): Promise<Fiche> {
   tableModule(table);
   const maintenant = maintenantIso();
@@ -63,8 +68,13 @@ export async function enregistrerFiche(
       const tombstones = await lireTombstonesDans(tx);
       const restants = tombstones.filter((t) => !(t.table === table && t.id === id));
       if (restants.length !== tombstones.length) await ecrireTombstonesDans(tx, restants);
-      await ajouterJournalDans(tx, utilisateur, stockee ? 'MODIFICATION' : 'CREATION',
-        `${table}:${id}`, `version=${nouvelle.version_enregistrement}`);
+      await ajouterJournalDans(
+        tx,
+        utilisateur,
+        stockee ? 'MODIFICATION' : 'CREATION',
+        `${table}:${id}`,
+        `version=${nouvelle.version_enregistrement}`,
+      );
     }
     return nouvelle;
   });
@@ -91,7 +101,8 @@ export async function supprimerFiches(table: string, ids: string[], utilisateur:
 
 export async function lireTombstones(): Promise<Tombstone[]> {
   const ligne = await transaction(['meta'], 'readonly', (tx) =>
-    requete(tx.objectStore('meta').get(CLE_TOMBSTONES) as IDBRequest<{ valeur?: unknown } | undefined>));
+    requete(tx.objectStore('meta').get(CLE_TOMBSTONES) as IDBRequest<{ valeur?: unknown } | undefined>),
+  );
   return Array.isArray(ligne?.valeur) ? (ligne.valeur as Tombstone[]) : [];
 }
 
@@ -119,11 +130,18 @@ export async function genererExemples(utilisateur: string): Promise<number> {
       const ajoute = await transaction([m.table], 'readwrite', async (tx) => {
         const magasin = tx.objectStore(m.table);
         if ((await requete(magasin.count(id))) > 0) return false;
-        await requete(magasin.put({
-          ...evaluerCalcules(m, avecDates(m, m.exemples[n - 1])),
-          id, op_uuid: `op-${id}`, version_enregistrement: 1, cree_le: maintenant, modifie_le: maintenant,
-          est_exemple: true, est_formation: false,
-        }));
+        await requete(
+          magasin.put({
+            ...evaluerCalcules(m, avecDates(m, m.exemples[n - 1])),
+            id,
+            op_uuid: `op-${id}`,
+            version_enregistrement: 1,
+            cree_le: maintenant,
+            modifie_le: maintenant,
+            est_exemple: true,
+            est_formation: false,
+          }),
+        );
         return true;
       });
       if (ajoute) ecrits++;

@@ -1,7 +1,18 @@
 import { describe, expect, it } from 'vitest';
 import {
-  afficherSaisieNumerique, dateDuJour, estChampKilometrage, estChampMontant, estChampPourcentage, formaterMontant,
-  formaterValeur, isoVersDateFr, lireSaisieNumerique, masquerDate, segmentDate, validerDate, validerDatePartielle,
+  afficherSaisieNumerique,
+  dateDuJour,
+  estChampKilometrage,
+  estChampMontant,
+  estChampPourcentage,
+  formaterMontant,
+  formaterValeur,
+  isoVersDateFr,
+  lireSaisieNumerique,
+  masquerDate,
+  segmentDate,
+  validerDate,
+  validerDatePartielle,
 } from './format';
 import { MODULES } from './catalogue';
 
@@ -74,7 +85,12 @@ describe('masquerDate', () => {
 
 describe('segmentDate and isoVersDateFr', () => {
   it.each([
-    [0, 0, 2], [2, 0, 2], [3, 3, 5], [5, 3, 5], [6, 6, 10], [10, 6, 10],
+    [0, 0, 2],
+    [2, 0, 2],
+    [3, 3, 5],
+    [5, 3, 5],
+    [6, 6, 10],
+    [10, 6, 10],
   ])('caret %i selects %i–%i', (pos, debut, fin) => {
     expect(segmentDate(pos)).toEqual({ debut, fin });
   });
@@ -118,8 +134,17 @@ describe('field predicates', () => {
   const champs = MODULES.flatMap((m) => m.champs);
   it('the money fields of the five modules', () => {
     const montants = [...new Set(champs.filter((c) => estChampMontant(c.cle, c.type)).map((c) => c.cle))].sort();
-    expect(montants).toEqual(['montant_depense', 'montant_mvt', 'montant_total', 'montant_verse', 'prix_unitaire',
-      'reste_a_payer', 'valeur_stock'].sort());
+    expect(montants).toEqual(
+      [
+        'montant_depense',
+        'montant_mvt',
+        'montant_total',
+        'montant_verse',
+        'prix_unitaire',
+        'reste_a_payer',
+        'valeur_stock',
+      ].sort(),
+    );
   });
   it.each([
     ['frais_km', 'entier', false],

@@ -92,12 +92,59 @@ export function dateFrVersTri(texte: string): string {
 
 // ---------------------------------------------------------------- field kinds
 
-const EXCLUS_MONTANT = ['pct', 'pourcent', 'taux', 'nb_', 'nombre_', 'quantite', 'qte', 'duree', 'mois', 'jour',
-  'heure', 'age', 'note', 'score', 'km', 'kilometr', 'annee'];
-const MOTS_MONTANT = ['montant', 'solde', 'total', 'verse', 'attendu', 'arriere', 'avance', 'cout', 'prix', 'valeur',
-  'recette', 'charge', 'benefice', 'marge', 'reste', 'acompte', 'tarif', 'frais', 'cotisation', 'offrande', 'dime',
-  'loyer', 'salaire', 'caution', 'plafond', 'contrib', 'part_proprietaire', 'part_conducteur', 'part_chauffeur',
-  'part_controleur', 'penalite', 'amende'];
+const EXCLUS_MONTANT = [
+  'pct',
+  'pourcent',
+  'taux',
+  'nb_',
+  'nombre_',
+  'quantite',
+  'qte',
+  'duree',
+  'mois',
+  'jour',
+  'heure',
+  'age',
+  'note',
+  'score',
+  'km',
+  'kilometr',
+  'annee',
+];
+const MOTS_MONTANT = [
+  'montant',
+  'solde',
+  'total',
+  'verse',
+  'attendu',
+  'arriere',
+  'avance',
+  'cout',
+  'prix',
+  'valeur',
+  'recette',
+  'charge',
+  'benefice',
+  'marge',
+  'reste',
+  'acompte',
+  'tarif',
+  'frais',
+  'cotisation',
+  'offrande',
+  'dime',
+  'loyer',
+  'salaire',
+  'caution',
+  'plafond',
+  'contrib',
+  'part_proprietaire',
+  'part_conducteur',
+  'part_chauffeur',
+  'part_controleur',
+  'penalite',
+  'amende',
+];
 
 const contientUn = (texte: string, mots: readonly string[]) => mots.some((m) => texte.includes(m));
 // A "word" is delimited by anything that is not a letter or a digit (underscores separate words in keys).
@@ -127,8 +174,13 @@ export function estChampPourcentage(cle: string, libelle: string): boolean {
   const k = String(cle ?? '').toLowerCase();
   const l = String(libelle ?? '').toLowerCase();
   const tout = `${k} ${l}`;
-  const marque = tout.includes('_pct') || motSeul(tout, 'pct') || tout.includes('pourcent')
-    || k.startsWith('%') || /\(\s*%\s*\)\s*$/.test(l) || /\(\s*\)\s*$/.test(l);
+  const marque =
+    tout.includes('_pct') ||
+    motSeul(tout, 'pct') ||
+    tout.includes('pourcent') ||
+    k.startsWith('%') ||
+    /\(\s*%\s*\)\s*$/.test(l) ||
+    /\(\s*\)\s*$/.test(l);
   return marque && !k.includes('montant');
 }
 
@@ -162,7 +214,9 @@ export function nombreFr(n: number, decimales: number): string {
 export function lireNombreTexte(valeur: unknown): number {
   if (typeof valeur === 'number') return valeur;
   if (valeur === undefined || valeur === null || typeof valeur === 'boolean') return NaN;
-  const t = String(valeur).replace(/[\s\u00A0\u202F]/g, '').replace(',', '.');
+  const t = String(valeur)
+    .replace(/[\s\u00A0\u202F]/g, '')
+    .replace(',', '.');
   return Number(t);
 }
 
@@ -202,7 +256,9 @@ export function formaterValeur(champ: ChampFormat, valeur: unknown, devise: stri
 
 /** Value of a number input after a keystroke: a number, or '' when the text holds none. */
 export function lireSaisieNumerique(texte: string, decimal = false): number | '' {
-  let t = String(texte ?? '').replace(/[\s\u00A0\u202F]/g, '').replace(',', '.');
+  let t = String(texte ?? '')
+    .replace(/[\s\u00A0\u202F]/g, '')
+    .replace(',', '.');
   t = decimal ? t.replace(/[^0-9.-]/g, '') : t.replace(/[^0-9-]/g, '');
   if (t === '' || t === '-' || t === '.' || t === '-.') return '';
   if (!/^-?(\d+\.?\d*|\.\d+)$/.test(t)) return '';

@@ -9,15 +9,28 @@ beforeEach(baseNeuve);
 describe('business identity', () => {
   it('reads the defaults when nothing is stored', async () => {
     const s = await lireIdentite();
-    expect([s.nomOrganisme, s.devise, s.paysCode, s.signataireFonction]).toEqual(['Mon Entreprise', 'FCFA', 'CG', 'Le Responsable']);
+    expect([s.nomOrganisme, s.devise, s.paysCode, s.signataireFonction]).toEqual([
+      'Mon Entreprise',
+      'FCFA',
+      'CG',
+      'Le Responsable',
+    ]);
     expect(s.mentionsDroite).toBe('République du Congo\nDevise : FCFA (XAF)');
   });
 
   it('merges a stored identity over the defaults', async () => {
-    await ecrireObjet('parametres', { cle: 'structure', valeur: { nomOrganisme: 'Boutique Élan', devise: 'CDF', signataireNom: 'A. Kabila' } });
+    await ecrireObjet('parametres', {
+      cle: 'structure',
+      valeur: { nomOrganisme: 'Boutique Élan', devise: 'CDF', signataireNom: 'A. Kabila' },
+    });
     const s = await lireIdentite();
-    expect([s.nomOrganisme, s.devise, s.signataireNom, s.signataireFonction, s.villeSignature])
-      .toEqual(['Boutique Élan', 'CDF', 'A. Kabila', 'Le Responsable', 'Brazzaville']);
+    expect([s.nomOrganisme, s.devise, s.signataireNom, s.signataireFonction, s.villeSignature]).toEqual([
+      'Boutique Élan',
+      'CDF',
+      'A. Kabila',
+      'Le Responsable',
+      'Brazzaville',
+    ]);
     expect(identiteCourante().nomOrganisme).toBe('Boutique Élan');
   });
 
@@ -31,15 +44,24 @@ describe('business identity', () => {
     await enregistrerIdentite(s, 'awa');
     expect((await lireIdentite()).nomOrganisme).toBe('Dépôt Ngoma');
     const [e] = await lireJournal();
-    expect([e.utilisateur, e.action, e.cible, e.details]).toEqual(['awa', 'MAJ_PARAMETRES', 'structure', 'Dépôt Ngoma']);
+    expect([e.utilisateur, e.action, e.cible, e.details]).toEqual([
+      'awa',
+      'MAJ_PARAMETRES',
+      'structure',
+      'Dépôt Ngoma',
+    ]);
   });
 });
 
 describe('countries', () => {
-  it.each([['CD', 'République démocratique du Congo', 'CDF'], ['SN', 'Sénégal', 'FCFA'], ['XX', 'République du Congo', 'FCFA'], [undefined, 'République du Congo', 'FCFA']])(
-    'code %s', (code, nom, devise) => {
-      expect(paysParCode(code)).toMatchObject({ nom, deviseAffichee: devise });
-    });
+  it.each([
+    ['CD', 'République démocratique du Congo', 'CDF'],
+    ['SN', 'Sénégal', 'FCFA'],
+    ['XX', 'République du Congo', 'FCFA'],
+    [undefined, 'République du Congo', 'FCFA'],
+  ])('code %s', (code, nom, devise) => {
+    expect(paysParCode(code)).toMatchObject({ nom, deviseAffichee: devise });
+  });
   it('lists thirteen countries with their display text', () => {
     expect(PAYS).toHaveLength(13);
     expect(libellePays(paysParCode('CM'))).toBe('Cameroun (+237 — FCFA)');

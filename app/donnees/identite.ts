@@ -43,8 +43,13 @@ export interface Pays {
   deviseAffichee: string;
 }
 
-const p = (nom: string, code: string, indicatif: string, devise: string, deviseAffichee: string): Pays =>
-  ({ nom, code, indicatif, devise, deviseAffichee });
+const p = (nom: string, code: string, indicatif: string, devise: string, deviseAffichee: string): Pays => ({
+  nom,
+  code,
+  indicatif,
+  devise,
+  deviseAffichee,
+});
 
 export const PAYS: readonly Pays[] = [
   p('Cameroun', 'CM', '+237', 'XAF', 'FCFA'),
@@ -54,7 +59,7 @@ export const PAYS: readonly Pays[] = [
   p('Tchad', 'TD', '+235', 'XAF', 'FCFA'),
   p('Bénin', 'BJ', '+229', 'XOF', 'FCFA'),
   p('Burkina Faso', 'BF', '+226', 'XOF', 'FCFA'),
-  p('Côte d\'Ivoire', 'CI', '+225', 'XOF', 'FCFA'),
+  p("Côte d'Ivoire", 'CI', '+225', 'XOF', 'FCFA'),
   p('Mali', 'ML', '+223', 'XOF', 'FCFA'),
   p('Niger', 'NE', '+227', 'XOF', 'FCFA'),
   p('Sénégal', 'SN', '+221', 'XOF', 'FCFA'),

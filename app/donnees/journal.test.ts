@@ -1,6 +1,14 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { requete, transaction } from './base';
-import { HASH_INITIAL, ajouterJournal, hashChaine, horodatageSuivant, lireJournal, lireJournalRecent, verifierJournal } from './journal';
+import {
+  HASH_INITIAL,
+  ajouterJournal,
+  hashChaine,
+  horodatageSuivant,
+  lireJournal,
+  lireJournalRecent,
+  verifierJournal,
+} from './journal';
 import type { EntreeJournal } from './journal';
 import { baseNeuve } from './test-outils';
 
@@ -23,10 +31,26 @@ describe('journal', () => {
     expect(b.hash_precedent).toBe(a.hash_courant);
     expect(a.hash_courant).toMatch(/^[0-9a-f]{64}$/);
     // Known digest of a fixed content, computed independently (sha256sum).
-    expect(hashChaine({ hash_precedent: HASH_INITIAL, horodatage: '2026-01-01T00:00:00.000Z', utilisateur: 'awa', action: 'CREATION', cible: 't:1', details: 'version=1' }))
-      .toBe('ffa5b5d420be49e70b4aeeb13510637066bab90f346fccd8fffff845ce35940b');
-    expect(hashChaine({ hash_precedent: HASH_INITIAL, horodatage: '2026-01-01T00:00:00.000Z', utilisateur: 'Éloïse', action: 'CRÉATION', cible: 't:1', details: 'version=1' }))
-      .toBe('d8be8ee372d299dd15a60f635bcb4f3b6b316685a11c7f40b910e0f4781e450d');
+    expect(
+      hashChaine({
+        hash_precedent: HASH_INITIAL,
+        horodatage: '2026-01-01T00:00:00.000Z',
+        utilisateur: 'awa',
+        action: 'CREATION',
+        cible: 't:1',
+        details: 'version=1',
+      }),
+    ).toBe('ffa5b5d420be49e70b4aeeb13510637066bab90f346fccd8fffff845ce35940b');
+    expect(
+      hashChaine({
+        hash_precedent: HASH_INITIAL,
+        horodatage: '2026-01-01T00:00:00.000Z',
+        utilisateur: 'Éloïse',
+        action: 'CRÉATION',
+        cible: 't:1',
+        details: 'version=1',
+      }),
+    ).toBe('d8be8ee372d299dd15a60f635bcb4f3b6b316685a11c7f40b910e0f4781e450d');
     expect(await verifierJournal()).toEqual({ intact: true, total: 2 });
   });
 
@@ -36,9 +60,30 @@ describe('journal', () => {
   });
 
   it.each([
-    ['one character of a middle entry changed', async (e: EntreeJournal[]) => modifierEntree(e[2].id, (x) => { x.details = x.details.replace('2', '9'); }), 2],
-    ['a middle entry deleted', async (e: EntreeJournal[]) => transaction(['journal'], 'readwrite', async (tx) => { await requete(tx.objectStore('journal').delete(e[2].id)); }), 2],
-    ['a digest rewritten', async (e: EntreeJournal[]) => modifierEntree(e[1].id, (x) => { x.hash_courant = '0'.repeat(64); }), 1],
+    [
+      'one character of a middle entry changed',
+      async (e: EntreeJournal[]) =>
+        modifierEntree(e[2].id, (x) => {
+          x.details = x.details.replace('2', '9');
+        }),
+      2,
+    ],
+    [
+      'a middle entry deleted',
+      async (e: EntreeJournal[]) =>
+        transaction(['journal'], 'readwrite', async (tx) => {
+          await requete(tx.objectStore('journal').delete(e[2].id));
+        }),
+      2,
+    ],
+    [
+      'a digest rewritten',
+      async (e: EntreeJournal[]) =>
+        modifierEntree(e[1].id, (x) => {
+          x.hash_courant = '0'.repeat(64);
+        }),
+      1,
+    ],
   ])('detects %s', async (_nom, alterer, index) => {
     for (let i = 0; i < 5; i++) await ajouterJournal('awa', 'CREATION', `t:${i}`, `version=${i}`);
     await alterer(await lireJournal());

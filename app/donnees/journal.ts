@@ -49,12 +49,19 @@ function derniereEntree(tx: IDBTransaction): Promise<EntreeJournal | undefined> 
 
 /** Appends one entry inside a transaction that includes the `journal` store. */
 export async function ajouterJournalDans(
-  tx: IDBTransaction, utilisateur: string, action: string, cible: string, details: string,
+  tx: IDBTransaction,
+  utilisateur: string,
+  action: string,
+  cible: string,
+  details: string,
 ): Promise<EntreeJournal> {
   const precedente = await derniereEntree(tx);
   const base = {
     horodatage: horodatageSuivant(precedente?.horodatage),
-    utilisateur: String(utilisateur), action: String(action), cible: String(cible), details: String(details),
+    utilisateur: String(utilisateur),
+    action: String(action),
+    cible: String(cible),
+    details: String(details),
     hash_precedent: precedente?.hash_courant ?? HASH_INITIAL,
   };
   const entree: EntreeJournal = { id: nouvelUuid(), ...base, hash_courant: hashChaine(base) };
@@ -62,14 +69,20 @@ export async function ajouterJournalDans(
   return entree;
 }
 
-export function ajouterJournal(utilisateur: string, action: string, cible: string, details: string): Promise<EntreeJournal> {
+export function ajouterJournal(
+  utilisateur: string,
+  action: string,
+  cible: string,
+  details: string,
+): Promise<EntreeJournal> {
   return transaction(['journal'], 'readwrite', (tx) => ajouterJournalDans(tx, utilisateur, action, cible, details));
 }
 
 /** All entries, oldest first (timestamp, then id). */
 export function lireJournal(): Promise<EntreeJournal[]> {
   return transaction(['journal'], 'readonly', (tx) =>
-    requete(tx.objectStore('journal').index('horodatage').getAll() as IDBRequest<EntreeJournal[]>));
+    requete(tx.objectStore('journal').index('horodatage').getAll() as IDBRequest<EntreeJournal[]>),
+  );
 }
 
 export function verifierEntrees(entrees: EntreeJournal[]): ResultatVerification {
@@ -90,17 +103,28 @@ export async function verifierJournal(): Promise<ResultatVerification> {
 
 /** The n newest entries, newest first. */
 export function lireJournalRecent(n: number): Promise<EntreeJournal[]> {
-  return transaction(['journal'], 'readonly', (tx) => new Promise<EntreeJournal[]>((ok, ko) => {
-    const entrees: EntreeJournal[] = [];
-    if (n <= 0) { ok(entrees); return; }
-    const r = tx.objectStore('journal').index('horodatage').openCursor(null, 'prev');
-    r.onsuccess = () => {
-      const c = r.result;
-      if (!c) { ok(entrees); return; }
-      entrees.push(c.value as EntreeJournal);
-      if (entrees.length >= n) ok(entrees);
-      else c.continue();
-    };
-    r.onerror = () => ko(r.error);
-  }));
+  return transaction(
+    ['journal'],
+    'readonly',
+    (tx) =>
+      new Promise<EntreeJournal[]>((ok, ko) => {
+        const entrees: EntreeJournal[] = [];
+        if (n <= 0) {
+          ok(entrees);
+          return;
+        }
+        const r = tx.objectStore('journal').index('horodatage').openCursor(null, 'prev');
+        r.onsuccess = () => {
+          const c = r.result;
+          if (!c) {
+            ok(entrees);
+            return;
+          }
+          entrees.push(c.value as EntreeJournal);
+          if (entrees.length >= n) ok(entrees);
+          else c.continue();
+        };
+        r.onerror = () => ko(r.error);
+      }),
+  );
 }

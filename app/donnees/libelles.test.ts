@@ -1,7 +1,12 @@
 import { describe, expect, it } from 'vitest';
 import { MODULES, moduleParId } from './catalogue';
 import {
-  EXEMPLE_TELEPHONE, largeurEstimee, libelleResume, libellesFormulaire, presentationChamp, raccourcirLibelle,
+  EXEMPLE_TELEPHONE,
+  largeurEstimee,
+  libelleResume,
+  libellesFormulaire,
+  presentationChamp,
+  raccourcirLibelle,
   type ChampLibelle,
 } from './libelles';
 
@@ -12,7 +17,13 @@ const TABLE: Array<[string, string, string, string, string]> = [
   ['date_mvt', 'module4', 'Date', 'JJ/MM/AAAA', ''],
   ['date_depense', 'module5', 'Date', 'JJ/MM/AAAA', ''],
   ['client_nom', 'module1', 'Client', 'Saisir client', 'Renseigner : client'],
-  ['designation', 'module1', 'Article ou prestation', 'Saisir article ou prestation', 'Renseigner : article ou prestation'],
+  [
+    'designation',
+    'module1',
+    'Article ou prestation',
+    'Saisir article ou prestation',
+    'Renseigner : article ou prestation',
+  ],
   ['quantite', 'module1', 'Quantité', 'Ex. 1', 'Renseigner : quantité'],
   ['prix_unitaire', 'module1', 'Prix unitaire (FCFA)', 'Ex. 25 000', 'Chiffres uniquement (espaces auto)'],
   ['prix_unitaire', 'module3', 'Prix unitaire (FCFA)', 'Ex. 25 000', 'Chiffres uniquement (espaces auto)'],
@@ -22,11 +33,18 @@ const TABLE: Array<[string, string, string, string, string]> = [
   ['mode_reglement', 'module1', 'Mode règlement', '', 'Choisir une option'],
   ['mode_paiement', 'module4', 'Mode règlement', '', 'Choisir une option'],
   ...['module1', 'module2', 'module3', 'module4', 'module5'].map(
-    (m) => ['statut', m, 'Statut', '', 'Choisir une option'] as [string, string, string, string, string]),
+    (m) => ['statut', m, 'Statut', '', 'Choisir une option'] as [string, string, string, string, string],
+  ),
   ['observations', 'module1', 'Observations', 'Précisions ou notes (facultatif)', 'Notes facultatives'],
   ['observations', 'module4', 'Observations', 'Précisions ou notes (facultatif)', 'Notes facultatives'],
   ['code_client', 'module2', 'Code client', 'Saisir code client', 'Renseigner : code client'],
-  ['nom_complet', 'module2', 'Nom ou raison sociale', 'Saisir nom ou raison sociale', 'Renseigner : nom ou raison sociale'],
+  [
+    'nom_complet',
+    'module2',
+    'Nom ou raison sociale',
+    'Saisir nom ou raison sociale',
+    'Renseigner : nom ou raison sociale',
+  ],
   ['telephone', 'module2', 'Tél. WhatsApp', `Ex. ${EXEMPLE_TELEPHONE}`, 'Renseigner : tél. whatsapp'],
   ['ville', 'module2', 'Ville / Quartier', 'Saisir ville / quartier', 'Renseigner : ville / quartier'],
   ['segment', 'module2', 'Catégorie client', '', 'Choisir une option'],
@@ -34,7 +52,13 @@ const TABLE: Array<[string, string, string, string, string]> = [
   ['reference_article', 'module3', 'Référence', 'Saisir référence', 'Renseigner : référence'],
   ['reference_mvt', 'module4', 'Référence', 'Saisir référence', 'Renseigner : référence'],
   ['reference_dep', 'module5', 'Référence', 'Saisir référence', 'Renseigner : référence'],
-  ['designation', 'module3', "Désignation de l'article", "Saisir désignation de l'article", "Renseigner : désignation de l'article"],
+  [
+    'designation',
+    'module3',
+    "Désignation de l'article",
+    "Saisir désignation de l'article",
+    "Renseigner : désignation de l'article",
+  ],
   ['categorie', 'module3', 'Catégorie', '', 'Choisir une option'],
   ['quantite_stock', 'module3', 'Qté en stock', 'Ex. 1', 'Renseigner : qté en stock'],
   ['seuil_alerte', 'module3', "Seuil d'alerte", 'Ex. 1', "Renseigner : seuil d'alerte"],
@@ -45,7 +69,13 @@ const TABLE: Array<[string, string, string, string, string]> = [
   ['montant_mvt', 'module4', 'Montant (FCFA)', 'Ex. 25 000', 'Chiffres uniquement (espaces auto)'],
   ['montant_depense', 'module5', 'Montant (FCFA)', 'Ex. 25 000', 'Chiffres uniquement (espaces auto)'],
   ['categorie', 'module5', 'Catégorie de dépense', '', 'Choisir une option'],
-  ['beneficiaire', 'module5', 'Fournisseur ou bénéficiaire', 'Saisir fournisseur ou bénéficiaire', 'Renseigner : fournisseur ou bénéficiaire'],
+  [
+    'beneficiaire',
+    'module5',
+    'Fournisseur ou bénéficiaire',
+    'Saisir fournisseur ou bénéficiaire',
+    'Renseigner : fournisseur ou bénéficiaire',
+  ],
   ['observations', 'module5', 'Justificatif et notes', 'Précisions ou notes (facultatif)', 'Notes facultatives'],
 ];
 
@@ -86,7 +116,11 @@ describe('short labels of other fields', () => {
     [{ cle: 'x7', libelle: 'Quantité totale livrée', type: 'entier' }, 'FCFA', 'Qté livrée'],
     [{ cle: 'x8', libelle: 'Nombre total de passagers', type: 'entier' }, 'FCFA', 'Nb passagers'],
     [{ cle: 'x9', libelle: "Date d'expiration du permis", type: 'date' }, 'FCFA', 'Fin permis'],
-    [{ cle: 'x10', libelle: 'Montant restant à payer ce mois', type: 'montant' }, 'FCFA', 'Reste à payer ce mois (FCFA)'],
+    [
+      { cle: 'x10', libelle: 'Montant restant à payer ce mois', type: 'montant' },
+      'FCFA',
+      'Reste à payer ce mois (FCFA)',
+    ],
     [{ cle: 'x11', libelle: 'Montant total facturé', type: 'montant' }, 'FCFA', 'Total facturé (FCFA)'],
     [{ cle: 'x12', libelle: 'Montant de', type: 'texte' }, 'FCFA', 'Montant'],
     [{ cle: 'x13', libelle: 'Véhicule actuellement concerné', type: 'texte' }, 'FCFA', 'Véhicule'],
@@ -94,8 +128,16 @@ describe('short labels of other fields', () => {
     [{ cle: 'x15', libelle: 'Moyenne indicative/jour ouvré', type: 'montant' }, 'FCFA', 'Moyenne / jour ouvré (FCFA)'],
     [{ cle: 'x16', libelle: 'Date de mise en circulation', type: 'date' }, 'FCFA', 'Date circulation'],
     [{ cle: 'x17', libelle: 'Nom du client (obligatoire)', type: 'texte' }, 'FCFA', 'Nom du client'],
-    [{ cle: 'x18', libelle: 'Adresse de livraison, bâtiment et étage du client', type: 'texte' }, 'FCFA', 'Adresse de livraison'],
-    [{ cle: 'x19', libelle: 'Conditions générales de vente et garanties applicables', type: 'texte' }, 'FCFA', 'Conditions générales de vente'],
+    [
+      { cle: 'x18', libelle: 'Adresse de livraison, bâtiment et étage du client', type: 'texte' },
+      'FCFA',
+      'Adresse de livraison',
+    ],
+    [
+      { cle: 'x19', libelle: 'Conditions générales de vente et garanties applicables', type: 'texte' },
+      'FCFA',
+      'Conditions générales de vente',
+    ],
     [{ cle: 'x20', libelle: 'Mode de règlement utilisé', type: 'select' }, 'FCFA', 'Mode règlement'],
     [{ cle: 'x21', libelle: 'Telephone whatsapp du gérant', type: 'texte' }, 'FCFA', 'Tél. WhatsApp'],
     [{ cle: 'x22', libelle: 'Numero de serie', type: 'texte' }, 'FCFA', 'N° serie'],
@@ -105,8 +147,12 @@ describe('short labels of other fields', () => {
     expect(presentationChamp(champ, devise).label).toBe(attendu);
   });
   it('a bracketed detail becomes the hint', () => {
-    expect(presentationChamp({ cle: 'd', libelle: 'Date de paiement (si acompte)', type: 'date' }).hint).toBe('Si acompte');
-    expect(presentationChamp({ cle: 'p', libelle: 'Prix (FCFA)', type: 'montant' }).hint).toBe('Chiffres uniquement (espaces auto)');
+    expect(presentationChamp({ cle: 'd', libelle: 'Date de paiement (si acompte)', type: 'date' }).hint).toBe(
+      'Si acompte',
+    );
+    expect(presentationChamp({ cle: 'p', libelle: 'Prix (FCFA)', type: 'montant' }).hint).toBe(
+      'Chiffres uniquement (espaces auto)',
+    );
   });
   it.each([
     [{ cle: 'k', libelle: 'Kilométrage', type: 'entier' }, 'Ex. 148 200'],
@@ -117,7 +163,12 @@ describe('short labels of other fields', () => {
   });
   it('the required mark widens the label and can cost the half column', () => {
     const libre = presentationChamp({ cle: 'prix_unitaire', libelle: 'Prix unitaire', type: 'montant' });
-    const requis = presentationChamp({ cle: 'prix_unitaire', libelle: 'Prix unitaire', type: 'montant', obligatoire: true });
+    const requis = presentationChamp({
+      cle: 'prix_unitaire',
+      libelle: 'Prix unitaire',
+      type: 'montant',
+      obligatoire: true,
+    });
     expect(libre.largeurEmEstimee).toBe(9.4);
     expect(requis.largeurEmEstimee).toBe(9.4 + 0.31 + 0.54);
     expect(libre.compatibleDemiColonne).toBe(true);

@@ -42,7 +42,7 @@ export function raccourcirLibelle(texte: string): string {
 
 const LARGES = new Set(['M', 'W', '@', '#', '%']);
 const CAPITALES = new Set([...'ABCDEFGHIJKLMNOPQRSTUVWXYZÀÂÄÇÉÈÊËÎÏÔÖÙÛÜ']);
-const ETROITS = new Set([...'il1!.,;:\'’|()[] ']);
+const ETROITS = new Set([..."il1!.,;:'’|()[] "]);
 const MOYENS = new Set([...'frtj-/']);
 
 /** Estimated width in em of a label. */
@@ -70,9 +70,12 @@ function libelleComplet(champ: ChampLibelle): string {
 function libelleCourtBrut(champ: ChampLibelle): string {
   const complet = libelleComplet(champ);
   const travail = complet.replace(MENTION_DEVISE, '').trim();
-  const cle = String(champ.cle ?? '').toLowerCase().trim();
+  const cle = String(champ.cle ?? '')
+    .toLowerCase()
+    .trim();
   const duDictionnaire = Object.prototype.hasOwnProperty.call(DICTIONNAIRE_LIBELLES, cle)
-    ? DICTIONNAIRE_LIBELLES[cle] : undefined;
+    ? DICTIONNAIRE_LIBELLES[cle]
+    : undefined;
   if (duDictionnaire !== undefined) return duDictionnaire;
   for (const [motif, court] of MOTIFS_LIBELLES) if (motif.test(travail)) return court;
   let t = travail;
@@ -93,7 +96,10 @@ function libelleCourtBrut(champ: ChampLibelle): string {
 function sansDevise(texte: string, devise: string): string {
   let t = texte;
   if (devise) t = t.replace(new RegExp(`\\s*\\(\\s*${echapper(devise)}[^)]*\\)`, 'giu'), '');
-  t = t.replace(MENTION_DEVISE, '').replace(/\s{2,}/gu, ' ').trim();
+  t = t
+    .replace(MENTION_DEVISE, '')
+    .replace(/\s{2,}/gu, ' ')
+    .trim();
   return raccourcirLibelle(t);
 }
 
@@ -103,14 +109,68 @@ function avecDevise(base: string, champ: ChampLibelle, devise: string): string {
 
 // ------------------------------------------------------------- short-line and column rules
 
-const TEXTE_JAMAIS_COURT = ['nom_complet', 'conducteur_nom', 'client_nom', 'patient_nom', 'beneficiaire',
-  'prestataire', 'fournisseur', 'adresse', 'designation', 'intitule', 'objet', 'motif', 'marque_modele',
-  'conditions', 'observations', 'commentaire', 'description', 'historique', 'circonstances'];
-const TEXTE_COURT_DEBUT = ['code', 'ref', 'reference', 'numero', 'num', 'matricule', 'immatriculation', 'plaque',
-  'permis', 'chassis', 'telephone', 'tel', 'whatsapp', 'heure', 'creneau', 'ville', 'commune', 'quartier', 'lieu',
-  'salle', 'lot', 'categorie', 'serie', 'session', 'genre', 'sexe', 'civilite', 'pin'];
-const TEXTE_COURT_CONTIENT = ['telephone', 'tel', 'whatsapp', 'immatriculation', 'permis', 'heure', 'code',
-  'numero', 'matricule'];
+const TEXTE_JAMAIS_COURT = [
+  'nom_complet',
+  'conducteur_nom',
+  'client_nom',
+  'patient_nom',
+  'beneficiaire',
+  'prestataire',
+  'fournisseur',
+  'adresse',
+  'designation',
+  'intitule',
+  'objet',
+  'motif',
+  'marque_modele',
+  'conditions',
+  'observations',
+  'commentaire',
+  'description',
+  'historique',
+  'circonstances',
+];
+const TEXTE_COURT_DEBUT = [
+  'code',
+  'ref',
+  'reference',
+  'numero',
+  'num',
+  'matricule',
+  'immatriculation',
+  'plaque',
+  'permis',
+  'chassis',
+  'telephone',
+  'tel',
+  'whatsapp',
+  'heure',
+  'creneau',
+  'ville',
+  'commune',
+  'quartier',
+  'lieu',
+  'salle',
+  'lot',
+  'categorie',
+  'serie',
+  'session',
+  'genre',
+  'sexe',
+  'civilite',
+  'pin',
+];
+const TEXTE_COURT_CONTIENT = [
+  'telephone',
+  'tel',
+  'whatsapp',
+  'immatriculation',
+  'permis',
+  'heure',
+  'code',
+  'numero',
+  'matricule',
+];
 
 /** A one-line text field that may share a line. */
 export function estTexteCourt(champ: ChampLibelle): boolean {
@@ -168,8 +228,7 @@ function hintChamp(champ: ChampLibelle, base: string): string {
   return `Renseigner : ${base.toLowerCase()}`;
 }
 
-const largeurAvecMarque = (label: string, obligatoire?: boolean) =>
-  largeurEstimee(obligatoire ? `${label} *` : label);
+const largeurAvecMarque = (label: string, obligatoire?: boolean) => largeurEstimee(obligatoire ? `${label} *` : label);
 
 /** Short label, placeholder, hint, tooltip and column compatibility of one field. */
 export function presentationChamp(champ: ChampLibelle, devise: string = DEVISE_DEFAUT): PresentationChamp {
@@ -192,8 +251,10 @@ export function presentationChamp(champ: ChampLibelle, devise: string = DEVISE_D
 }
 
 /** Presentation of every field of a form; labels that occur twice fall back to the descriptor label. */
-export function libellesFormulaire(champs: readonly ChampLibelle[], devise: string = DEVISE_DEFAUT):
-  Record<string, PresentationChamp> {
+export function libellesFormulaire(
+  champs: readonly ChampLibelle[],
+  devise: string = DEVISE_DEFAUT,
+): Record<string, PresentationChamp> {
   const presentations = champs.map((c) => presentationChamp(c, devise));
   const occurrences = new Map<string, number>();
   for (const p of presentations) {
@@ -207,8 +268,13 @@ export function libellesFormulaire(champs: readonly ChampLibelle[], devise: stri
       const label = avecDevise(sansDevise(raccourcirLibelle(libelleComplet(c)), devise), c, devise);
       const largeurEmEstimee = largeurAvecMarque(label, c.obligatoire);
       const demi = demiColonne(c, largeurEmEstimee);
-      p = { ...p, label, largeurEmEstimee, compatibleDemiColonne: demi,
-        compatibleTiersColonne: tiersColonne(c, largeurEmEstimee, demi) };
+      p = {
+        ...p,
+        label,
+        largeurEmEstimee,
+        compatibleDemiColonne: demi,
+        compatibleTiersColonne: tiersColonne(c, largeurEmEstimee, demi),
+      };
     }
     resultat[c.cle] = p;
   });
@@ -219,6 +285,11 @@ export function libellesFormulaire(champs: readonly ChampLibelle[], devise: stri
 export function libelleResume(champ: ChampLibelle): string {
   if (estChampKilometrage(champ.cle, champ.libelle ?? '')) return 'Kilométrage';
   const complet = libelleComplet(champ);
-  const t = raccourcirLibelle(complet.replace(/\([^)]*\)/gu, '').replace(/\s+/gu, ' ').trim());
+  const t = raccourcirLibelle(
+    complet
+      .replace(/\([^)]*\)/gu, '')
+      .replace(/\s+/gu, ' ')
+      .trim(),
+  );
   return t === '' ? complet : t;
 }

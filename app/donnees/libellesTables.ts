@@ -5,12 +5,26 @@
 // ------------------------------------------------------------- pattern helpers
 
 const ACCENTS: Record<string, string> = {
-  é: '[ée]', è: '[èe]', ê: '[êe]', ë: '[ëe]', à: '[àa]', â: '[âa]', ç: '[çc]', ô: '[ôo]', î: '[îi]', ï: '[ïi]',
-  û: '[ûu]', ù: '[ùu]', œ: '(?:œ|oe)',
+  é: '[ée]',
+  è: '[èe]',
+  ê: '[êe]',
+  ë: '[ëe]',
+  à: '[àa]',
+  â: '[âa]',
+  ç: '[çc]',
+  ô: '[ôo]',
+  î: '[îi]',
+  ï: '[ïi]',
+  û: '[ûu]',
+  ù: '[ùu]',
+  œ: '(?:œ|oe)',
 };
 /** Case-insensitive pattern in which every accented letter also matches its bare form. */
 export function rx(source: string, drapeaux = 'iu'): RegExp {
-  return new RegExp(source.replace(/[éèêëàâçôîïûùœ]/g, (c) => ACCENTS[c]), drapeaux);
+  return new RegExp(
+    source.replace(/[éèêëàâçôîïûùœ]/g, (c) => ACCENTS[c]),
+    drapeaux,
+  );
 }
 // Start of a word: not preceded by a letter or a digit.
 export const DEBUT = '(?<![\\p{L}\\p{N}])';
@@ -96,7 +110,8 @@ export const DICTIONNAIRE_LIBELLES: Readonly<Record<string, string>> = {
   categorie_provisoire: 'Catégorie provisoire',
 };
 
-const PART = (qui: string) => `(?:(?:%|pourcentage|part)\\s+(?:du\\s+)?${qui}\\s*(?:\\(\\s*%\\s*\\)|%)?|${qui}\\s*(?:\\(\\s*%\\s*\\)|%))`;
+const PART = (qui: string) =>
+  `(?:(?:%|pourcentage|part)\\s+(?:du\\s+)?${qui}\\s*(?:\\(\\s*%\\s*\\)|%)?|${qui}\\s*(?:\\(\\s*%\\s*\\)|%))`;
 const PROPRIO = 'propriétaire';
 const CHAUFFEUR = '(?:chauffeur|conducteur)';
 const CONTROLEUR = 'contrôleur';
@@ -129,8 +144,14 @@ export const MOTIFS_LIBELLES: ReadonlyArray<readonly [RegExp, string]> = [
   [rx(`^téléphone\\s+whatsapp${FIN}`), 'Tél. WhatsApp'],
   [rx('^whatsapp$'), 'N° WhatsApp'],
   [rx('^téléphone(?:\\s+(?:mobile|portable|principal))?$'), 'Téléphone'],
-  [rx(`^(?:date\\s+(?:de\\s+|d${APOS}\\s*)?)?(?:fin|expiration)\\s+(?:de\\s+l${APOS}\\s*|d${APOS}\\s*)?assurance$`), 'Fin assurance'],
-  [rx('^(?:date\\s+(?:de\\s+)?(?:fin\\s+(?:de\\s+)?)?|fin\\s+(?:de\\s+)?)?(?:la\\s+)?visite\\s+technique$'), 'Fin visite tech.'],
+  [
+    rx(`^(?:date\\s+(?:de\\s+|d${APOS}\\s*)?)?(?:fin|expiration)\\s+(?:de\\s+l${APOS}\\s*|d${APOS}\\s*)?assurance$`),
+    'Fin assurance',
+  ],
+  [
+    rx('^(?:date\\s+(?:de\\s+)?(?:fin\\s+(?:de\\s+)?)?|fin\\s+(?:de\\s+)?)?(?:la\\s+)?visite\\s+technique$'),
+    'Fin visite tech.',
+  ],
   [rx(`^date\\s+d${APOS}\\s*expiration$`), 'Expiration'],
   [rx(`^statut${FIN}`), 'Statut'],
   [rx('^montant\\s+(?:réellement\\s+)?versé$'), 'Montant versé'],
@@ -177,7 +198,13 @@ export const REECRITURES: ReadonlyArray<readonly [RegExp, string]> = [
   [MENTION_DEVISE, ''],
   [/\s*\([^)]{9,}\)/gu, ''],
   [rx(`${DEBUT}Moyenne\\s+indicative\\s*/\\s*jour\\s+ouvré`, 'giu'), 'Moyenne / jour ouvré'],
-  [rx('\\s*\\([^)]*(?:si\\s|modifiable|anti-doublon|aucune faute|facultatif|obligatoire|auto|calcul|exemple|ex\\.|non une)[^)]*\\)', 'giu'), ''],
+  [
+    rx(
+      '\\s*\\([^)]*(?:si\\s|modifiable|anti-doublon|aucune faute|facultatif|obligatoire|auto|calcul|exemple|ex\\.|non une)[^)]*\\)',
+      'giu',
+    ),
+    '',
+  ],
   [rx(`${DEBUT}Numéro\\s+d${APOS}\\s*`, 'giu'), 'N° '],
   [rx(`${DEBUT}Numéro\\s+de\\s+la${FIN}\\s*`, 'giu'), 'N° '],
   [rx(`${DEBUT}Numéro\\s+du${FIN}\\s*`, 'giu'), 'N° '],

@@ -8,18 +8,40 @@ import { MODULES, moduleParId } from '../donnees/catalogue';
 import type { Compte } from '../comptes/compte';
 import { capacitesRole, normaliserRole } from '../comptes/roles';
 import {
-  CLE_SESSION, DELAI_SESSION_SECONDAIRE, DELAI_VERROU_PRINCIPAL, PERIODE_CONTROLE, RAISON_ARRIERE_PLAN,
-  RAISON_INACTIVITE, RAISON_MANUELLE, delaiEcoule, sessionAuDemarrage,
+  CLE_SESSION,
+  DELAI_SESSION_SECONDAIRE,
+  DELAI_VERROU_PRINCIPAL,
+  PERIODE_CONTROLE,
+  RAISON_ARRIERE_PLAN,
+  RAISON_INACTIVITE,
+  RAISON_MANUELLE,
+  delaiEcoule,
+  sessionAuDemarrage,
 } from '../comptes/session';
 import { EcranVerrouillage } from '../comptes/EcranVerrouillage';
-import { appliquerAffichage, appliquerTheme, definirModeTelephone, lireAffichage, lireTheme, type Theme } from '../donnees/apparence';
+import {
+  appliquerAffichage,
+  appliquerTheme,
+  definirModeTelephone,
+  lireAffichage,
+  lireTheme,
+  type Theme,
+} from '../donnees/apparence';
 import { compterModules } from './comptages';
 import { ContexteCoquille, type Coquille, type Disposition } from '../coquille/contexte';
 import { clavierOuvert, dispositionCourante, ouvreClavier } from './disposition';
 import { identiteCourante, lireIdentite, paysParCode, type Structure } from '../donnees/identite';
 import {
-  appliquerNavigation, continuerSaisie, demanderNavigation, etatInitial, quitterSansEnregistrer, traiterRetour,
-  type Ecran, type EtatNavigation, type Navigation, type Surcouche,
+  appliquerNavigation,
+  continuerSaisie,
+  demanderNavigation,
+  etatInitial,
+  quitterSansEnregistrer,
+  traiterRetour,
+  type Ecran,
+  type EtatNavigation,
+  type Navigation,
+  type Surcouche,
 } from './navigation';
 import { detecterModeSecondaire, etatServeurWifi } from './raccordements';
 import { detecterApresMaj } from './versions';
@@ -39,7 +61,11 @@ function Chargement({ erreur }: { erreur?: string }) {
     <div className="v-chargement" aria-busy={!erreur}>
       <img src="icones/application.svg" alt="" width={56} height={56} />
       <p>Chargement de {NOM_APPLI}...</p>
-      {erreur && <p className="v-message v-message--erreur" role="alert">{erreur}</p>}
+      {erreur && (
+        <p className="v-message v-message--erreur" role="alert">
+          {erreur}
+        </p>
+      )}
     </div>
   );
 }
@@ -94,17 +120,26 @@ export function Application() {
     setComptages(await compterModules());
   }, []);
 
-  const naviguer = useCallback((n: Navigation) => {
-    majNav(demanderNavigation(navRef.current, n, capacitesRef.current, secondaireRef.current));
-  }, [majNav]);
+  const naviguer = useCallback(
+    (n: Navigation) => {
+      majNav(demanderNavigation(navRef.current, n, capacitesRef.current, secondaireRef.current));
+    },
+    [majNav],
+  );
 
-  const ouvrirEcran = useCallback((ecran: Ecran, reinitialiser = false) => {
-    naviguer({ type: 'ecran', ecran, reinitialiser });
-  }, [naviguer]);
+  const ouvrirEcran = useCallback(
+    (ecran: Ecran, reinitialiser = false) => {
+      naviguer({ type: 'ecran', ecran, reinitialiser });
+    },
+    [naviguer],
+  );
 
-  const ouvrirModule = useCallback((moduleId: string) => {
-    naviguer({ type: 'module', moduleId: moduleParId(moduleId).id });
-  }, [naviguer]);
+  const ouvrirModule = useCallback(
+    (moduleId: string) => {
+      naviguer({ type: 'module', moduleId: moduleParId(moduleId).id });
+    },
+    [naviguer],
+  );
 
   // Home always shows fresh counts.
   useEffect(() => {
@@ -126,7 +161,9 @@ export function Application() {
     majNav(traiterRetour(navRef.current, { surcouches: surcouchesRef.current, emettre }));
   }, [emettre, majNav]);
 
-  const retour = useCallback(() => { window.dispatchEvent(new Event('vestra-back')); }, []);
+  const retour = useCallback(() => {
+    window.dispatchEvent(new Event('vestra-back'));
+  }, []);
 
   useEffect(() => {
     window.addEventListener('vestra-back', traiterDemandeRetour);
@@ -179,11 +216,18 @@ export function Application() {
     let minuterie: number | undefined;
     const evaluer = () => {
       const vv = window.visualViewport;
-      const ouvert = clavierOuvert(window.innerWidth, ouvreClavier(document.activeElement),
-        vv ? vv.height : window.innerHeight, window.innerHeight);
+      const ouvert = clavierOuvert(
+        window.innerWidth,
+        ouvreClavier(document.activeElement),
+        vv ? vv.height : window.innerHeight,
+        window.innerHeight,
+      );
       document.documentElement.classList.toggle('vestra-kb-open', ouvert);
     };
-    const apresPerte = () => { window.clearTimeout(minuterie); minuterie = window.setTimeout(evaluer, 40); };
+    const apresPerte = () => {
+      window.clearTimeout(minuterie);
+      minuterie = window.setTimeout(evaluer, 40);
+    };
     document.addEventListener('focusin', evaluer);
     document.addEventListener('focusout', apresPerte);
     window.visualViewport?.addEventListener('resize', evaluer);
@@ -222,37 +266,56 @@ export function Application() {
         setTheme(lireTheme(depart.compte.id));
       }
       // Held for the team screen; start-up does not wait for the host's answer.
-      etatServeurWifi().then((etat) => { if (!fini) setEtatWifi(etat); }, () => {
-        // No host or no answer: the team screen shows the server as stopped.
-      });
+      etatServeurWifi().then(
+        (etat) => {
+          if (!fini) setEtatWifi(etat);
+        },
+        () => {
+          // No host or no answer: the team screen shows the server as stopped.
+        },
+      );
       // The lock screen needs no counts: it shows at once and they follow.
       if (depart.compte && !depart.verrouille) await recompter();
       else void recompter();
       if (!fini) setPret(true);
       // Fetch the frame once the first screen is up, so unlocking shows it without a wait.
-      const prechargement = () => { void chargerCadre().catch(() => { /* retried by the lazy frame itself */ }); };
+      const prechargement = () => {
+        void chargerCadre().catch(() => {
+          /* retried by the lazy frame itself */
+        });
+      };
       if (typeof requestIdleCallback === 'function') requestIdleCallback(prechargement, { timeout: 1500 });
       else setTimeout(prechargement, 300);
     })().catch((e: unknown) => {
       // The loading text stays; say why so the user can act (free space, private window).
       setErreurDemarrage(`Impossible d'ouvrir les données locales : ${e instanceof Error ? e.message : String(e)}`);
     });
-    return () => { fini = true; };
+    return () => {
+      fini = true;
+    };
   }, [recompter]);
 
-  const ouvrirSession = useCallback((c: Compte, liste?: Compte[], id?: Structure) => {
-    ecrireSession(CLE_SESSION, c.id);
-    derniereSaisie.current = Date.now();
-    if (liste) setComptes(liste);
-    if (id) setIdentite(id);
-    setCompte(c);
-    setVerrouille(false);
-    setRaison('');
-    setTheme(lireTheme(c.id));
-    // The screens were not shown while locked: no form can hold this move.
-    majNav(appliquerNavigation({ ...navRef.current, formulaireModifie: false }, { type: 'ecran', ecran: 'accueil', reinitialiser: true }));
-    void recompter();
-  }, [majNav, recompter]);
+  const ouvrirSession = useCallback(
+    (c: Compte, liste?: Compte[], id?: Structure) => {
+      ecrireSession(CLE_SESSION, c.id);
+      derniereSaisie.current = Date.now();
+      if (liste) setComptes(liste);
+      if (id) setIdentite(id);
+      setCompte(c);
+      setVerrouille(false);
+      setRaison('');
+      setTheme(lireTheme(c.id));
+      // The screens were not shown while locked: no form can hold this move.
+      majNav(
+        appliquerNavigation(
+          { ...navRef.current, formulaireModifie: false },
+          { type: 'ecran', ecran: 'accueil', reinitialiser: true },
+        ),
+      );
+      void recompter();
+    },
+    [majNav, recompter],
+  );
 
   const fermerTiroirs = useCallback(() => {
     const n = navRef.current;
@@ -263,23 +326,32 @@ export function Application() {
   // outside the frame (document viewer, dialogs) are closed with it.
   const fermerSurcouches = useCallback(() => {
     for (const fermer of Object.values(surcouchesRef.current)) {
-      try { fermer?.(); } catch { /* an overlay that fails to close must not block the lock */ }
+      try {
+        fermer?.();
+      } catch {
+        /* an overlay that fails to close must not block the lock */
+      }
     }
     surcouchesRef.current = {};
     setSurcouche(null);
     window.dispatchEvent(new Event('vestra-verrouillage'));
   }, []);
 
-  const verrouillerAvec = useCallback((motif: string) => {
-    fermerSurcouches();
-    retirerSession(CLE_SESSION);
-    setRaison(motif);
-    setVerrouille(true);
-    fermerTiroirs();
-    // The lock screen checks PINs against the accounts as stored now: one added or
-    // revoked since start-up (another tab, the team screen) counts from this lock on.
-    lireTout<Compte>('comptes').then(setComptes, () => { /* the accounts already held stay */ });
-  }, [fermerTiroirs, fermerSurcouches]);
+  const verrouillerAvec = useCallback(
+    (motif: string) => {
+      fermerSurcouches();
+      retirerSession(CLE_SESSION);
+      setRaison(motif);
+      setVerrouille(true);
+      fermerTiroirs();
+      // The lock screen checks PINs against the accounts as stored now: one added or
+      // revoked since start-up (another tab, the team screen) counts from this lock on.
+      lireTout<Compte>('comptes').then(setComptes, () => {
+        /* the accounts already held stay */
+      });
+    },
+    [fermerTiroirs, fermerSurcouches],
+  );
 
   const verrouiller = useCallback(() => {
     appliquerTheme(theme, compte?.id);
@@ -299,10 +371,14 @@ export function Application() {
     const delai = secondaire ? DELAI_SESSION_SECONDAIRE : DELAI_VERROU_PRINCIPAL;
     derniereSaisie.current = Date.now();
     let cacheLe: number | null = null;
-    const saisie = () => { derniereSaisie.current = Date.now(); };
+    const saisie = () => {
+      derniereSaisie.current = Date.now();
+    };
     const terminer = (motif: string) => {
-      if (secondaire) { fermerSurcouches(); setCompte(null); }
-      else verrouillerAvec(motif);
+      if (secondaire) {
+        fermerSurcouches();
+        setCompte(null);
+      } else verrouillerAvec(motif);
     };
     // While hidden the periodic check waits: coming back decides, so a long stay in
     // the background is reported as such even where hidden pages keep their timers.
@@ -310,7 +386,10 @@ export function Application() {
       if (cacheLe === null && delaiEcoule(Date.now(), derniereSaisie.current, delai)) terminer(RAISON_INACTIVITE);
     }, PERIODE_CONTROLE);
     const visibilite = () => {
-      if (document.visibilityState === 'hidden') { cacheLe = Date.now(); return; }
+      if (document.visibilityState === 'hidden') {
+        cacheLe = Date.now();
+        return;
+      }
       if (cacheLe !== null && delaiEcoule(Date.now(), cacheLe, delai)) terminer(RAISON_ARRIERE_PLAN);
       else if (delaiEcoule(Date.now(), derniereSaisie.current, delai)) terminer(RAISON_INACTIVITE);
       cacheLe = null;
@@ -355,56 +434,85 @@ export function Application() {
     setSecondaire(false);
   }, [reprendreSession]);
 
-  const coquille: Coquille = useMemo(() => ({
-    compte,
-    utilisateur: compte?.identifiant || 'proprietaire',
-    role,
-    capacites,
-    comptes,
-    rechargerComptes,
-    identite,
-    definirIdentite: setIdentite,
-    indicatifTelephone: `${paysParCode(identite.paysCode).indicatif} `,
-    modeSecondaire: secondaire,
-    modeFormation: formation,
-    definirModeFormation: setFormation,
-    pratiquerModule: (moduleId: string) => { setFormation(true); ouvrirModule(moduleId); },
-    comptages,
-    recompter,
-    donneesModifiees: () => { void recompter(); },
-    ecran: nav.ecran,
-    moduleId: nav.moduleId,
-    ouvrirEcran,
-    ouvrirModule,
-    retour,
-    signalerSurcouche: (genre: Surcouche, fermer?: () => void) => {
-      const f = fermer ?? (() => {});
-      surcouchesRef.current = { ...surcouchesRef.current, [genre]: f };
-      return () => {
-        if (surcouchesRef.current[genre] === f) {
-          const reste = { ...surcouchesRef.current };
-          delete reste[genre];
-          surcouchesRef.current = reste;
-        }
-      };
-    },
-    signalerFormulaireModifie: (modifie: boolean) => {
-      if (navRef.current.formulaireModifie !== modifie) majNav({ ...navRef.current, formulaireModifie: modifie });
-    },
-    signalerSousVue: (vue: string) => {
-      if (navRef.current.sousVue !== vue) majNav({ ...navRef.current, sousVue: vue });
-    },
-    definirBarreContextuelle: setBarreContextuelle,
-    disposition,
-    telephone,
-    theme,
-    basculerTheme: () => setTheme((t) => (t === 'sombre' ? 'clair' : 'sombre')),
-    verrouiller,
-    rappelMaj,
-    definirRappelMaj: setRappelMaj,
-    afficherSurcouche: setSurcouche,
-  }), [compte, role, capacites, comptes, rechargerComptes, identite, secondaire, formation, comptages, recompter,
-    nav.ecran, nav.moduleId, ouvrirEcran, ouvrirModule, retour, majNav, disposition, telephone, theme, verrouiller, rappelMaj]);
+  const coquille: Coquille = useMemo(
+    () => ({
+      compte,
+      utilisateur: compte?.identifiant || 'proprietaire',
+      role,
+      capacites,
+      comptes,
+      rechargerComptes,
+      identite,
+      definirIdentite: setIdentite,
+      indicatifTelephone: `${paysParCode(identite.paysCode).indicatif} `,
+      modeSecondaire: secondaire,
+      modeFormation: formation,
+      definirModeFormation: setFormation,
+      pratiquerModule: (moduleId: string) => {
+        setFormation(true);
+        ouvrirModule(moduleId);
+      },
+      comptages,
+      recompter,
+      donneesModifiees: () => {
+        void recompter();
+      },
+      ecran: nav.ecran,
+      moduleId: nav.moduleId,
+      ouvrirEcran,
+      ouvrirModule,
+      retour,
+      signalerSurcouche: (genre: Surcouche, fermer?: () => void) => {
+        const f = fermer ?? (() => {});
+        surcouchesRef.current = { ...surcouchesRef.current, [genre]: f };
+        return () => {
+          if (surcouchesRef.current[genre] === f) {
+            const reste = { ...surcouchesRef.current };
+            delete reste[genre];
+            surcouchesRef.current = reste;
+          }
+        };
+      },
+      signalerFormulaireModifie: (modifie: boolean) => {
+        if (navRef.current.formulaireModifie !== modifie) majNav({ ...navRef.current, formulaireModifie: modifie });
+      },
+      signalerSousVue: (vue: string) => {
+        if (navRef.current.sousVue !== vue) majNav({ ...navRef.current, sousVue: vue });
+      },
+      definirBarreContextuelle: setBarreContextuelle,
+      disposition,
+      telephone,
+      theme,
+      basculerTheme: () => setTheme((t) => (t === 'sombre' ? 'clair' : 'sombre')),
+      verrouiller,
+      rappelMaj,
+      definirRappelMaj: setRappelMaj,
+      afficherSurcouche: setSurcouche,
+    }),
+    [
+      compte,
+      role,
+      capacites,
+      comptes,
+      rechargerComptes,
+      identite,
+      secondaire,
+      formation,
+      comptages,
+      recompter,
+      nav.ecran,
+      nav.moduleId,
+      ouvrirEcran,
+      ouvrirModule,
+      retour,
+      majNav,
+      disposition,
+      telephone,
+      theme,
+      verrouiller,
+      rappelMaj,
+    ],
+  );
 
   if (!pret) return <Chargement erreur={erreurDemarrage} />;
 
@@ -436,7 +544,12 @@ export function Application() {
     return (
       <>
         <EnTeteSimple />
-        <EcranVerrouillage comptes={comptes} raison={raison} onDeverrouille={(c) => ouvrirSession(c)} onSecondaire={passerSecondaire} />
+        <EcranVerrouillage
+          comptes={comptes}
+          raison={raison}
+          onDeverrouille={(c) => ouvrirSession(c)}
+          onSecondaire={passerSecondaire}
+        />
       </>
     );
   }
@@ -444,22 +557,24 @@ export function Application() {
   return (
     <ContexteCoquille.Provider value={coquille}>
       <Suspense fallback={<Chargement />}>
-      <Cadre
-        nav={nav}
-        barreContextuelle={barreContextuelle}
-        surcouche={surcouche}
-        versionAccueil={versionAccueil}
-        fermerVersionAccueil={() => setVersionAccueil(null)}
-        basculerTiroir={(quel) => {
-          const n = navRef.current;
-          majNav(quel === 'modules'
-            ? { ...n, tiroirModules: !n.tiroirModules, tiroirPlus: false }
-            : { ...n, tiroirPlus: !n.tiroirPlus, tiroirModules: false });
-        }}
-        fermerTiroirs={fermerTiroirs}
-        continuerSaisie={() => majNav(continuerSaisie(navRef.current))}
-        quitterSansEnregistrer={() => majNav(quitterSansEnregistrer(navRef.current))}
-      />
+        <Cadre
+          nav={nav}
+          barreContextuelle={barreContextuelle}
+          surcouche={surcouche}
+          versionAccueil={versionAccueil}
+          fermerVersionAccueil={() => setVersionAccueil(null)}
+          basculerTiroir={(quel) => {
+            const n = navRef.current;
+            majNav(
+              quel === 'modules'
+                ? { ...n, tiroirModules: !n.tiroirModules, tiroirPlus: false }
+                : { ...n, tiroirPlus: !n.tiroirPlus, tiroirModules: false },
+            );
+          }}
+          fermerTiroirs={fermerTiroirs}
+          continuerSaisie={() => majNav(continuerSaisie(navRef.current))}
+          quitterSansEnregistrer={() => majNav(quitterSansEnregistrer(navRef.current))}
+        />
       </Suspense>
     </ContexteCoquille.Provider>
   );

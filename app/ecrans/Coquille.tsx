@@ -57,7 +57,12 @@ export function Coquille(props: Props) {
   // Escape closes an open drawer, like the back action.
   useEffect(() => {
     if (!nav.tiroirModules && !nav.tiroirPlus) return;
-    const touche = (e: KeyboardEvent) => { if (e.key === 'Escape') { e.preventDefault(); fermerTiroirs(); } };
+    const touche = (e: KeyboardEvent) => {
+      if (e.key === 'Escape') {
+        e.preventDefault();
+        fermerTiroirs();
+      }
+    };
     window.addEventListener('keydown', touche);
     return () => window.removeEventListener('keydown', touche);
   }, [nav.tiroirModules, nav.tiroirPlus, fermerTiroirs]);
@@ -66,11 +71,20 @@ export function Coquille(props: Props) {
     nav.ecran === ecran && (ecran !== 'module' || nav.moduleId === moduleId);
 
   const ecran = (cle: Ecran, libelle: string, icone: string, extra: Partial<Entree> = {}): Entree => ({
-    cle, libelle, icone, actif: estActif(cle), action: () => c.ouvrirEcran(cle), ...extra,
+    cle,
+    libelle,
+    icone,
+    actif: estActif(cle),
+    action: () => c.ouvrirEcran(cle),
+    ...extra,
   });
   const entreeModule = (m: (typeof MODULES)[number], court = false): Entree => ({
-    cle: m.id, libelle: court ? m.nomCourt : m.nom, libelleCourt: m.nomCourt, icone: m.icone,
-    actif: estActif('module', m.id), action: () => c.ouvrirModule(m.id),
+    cle: m.id,
+    libelle: court ? m.nomCourt : m.nom,
+    libelleCourt: m.nomCourt,
+    icone: m.icone,
+    actif: estActif('module', m.id),
+    action: () => c.ouvrirModule(m.id),
   });
   const principal = !secondaire;
   const peutParametres = principal && capacites.peutGererParametres;
@@ -78,8 +92,13 @@ export function Coquille(props: Props) {
   const peutAudit = principal && capacites.peutVoirAudit;
   const themeSombre = c.theme === 'sombre';
   const entreeTheme: Entree = {
-    cle: 'theme', libelle: themeSombre ? 'Mode clair' : 'Mode sombre', icone: themeSombre ? 'mode-clair' : 'mode-sombre',
-    action: () => { c.basculerTheme(); fermerTiroirs(); },
+    cle: 'theme',
+    libelle: themeSombre ? 'Mode clair' : 'Mode sombre',
+    icone: themeSombre ? 'mode-clair' : 'mode-sombre',
+    action: () => {
+      c.basculerTheme();
+      fermerTiroirs();
+    },
   };
 
   const laterales: Entree[] = [
@@ -89,7 +108,9 @@ export function Coquille(props: Props) {
     ...(peutAudit ? [ecran('journal', 'Audit', 'journal')] : []),
     ecran('formation', 'Formation', 'formation'),
     ecran('aide', 'Aide', 'aide'),
-    ...(principal ? [ecran('mises_a_jour', 'Mises à jour', 'rafraichir', { libelleCourt: 'MAJ', rappel: c.rappelMaj })] : []),
+    ...(principal
+      ? [ecran('mises_a_jour', 'Mises à jour', 'rafraichir', { libelleCourt: 'MAJ', rappel: c.rappelMaj })]
+      : []),
     ecran('apropos', 'À propos', 'info'),
   ];
 
@@ -104,7 +125,9 @@ export function Coquille(props: Props) {
     ecran('apropos', 'À propos', 'info'),
   ];
   const entreeVerrou = (court: boolean): Entree => ({
-    cle: 'verrou', icone: 'cadenas', action: c.verrouiller,
+    cle: 'verrou',
+    icone: 'cadenas',
+    action: c.verrouiller,
     libelle: secondaire ? 'Déconnexion Wi-Fi' : court ? 'Verrouiller' : 'Verrouiller la session',
   });
 
@@ -115,7 +138,9 @@ export function Coquille(props: Props) {
   let contenu: ReactNode;
   switch (ecranAffiche) {
     case 'accueil':
-      contenu = <EcranAccueil versionAccueil={props.versionAccueil} fermerVersionAccueil={props.fermerVersionAccueil} />;
+      contenu = (
+        <EcranAccueil versionAccueil={props.versionAccueil} fermerVersionAccueil={props.fermerVersionAccueil} />
+      );
       break;
     case 'module':
       contenu = <EcranModule key={`${module.id}-${nav.entree}`} module={module} />;
@@ -133,34 +158,65 @@ export function Coquille(props: Props) {
         <div className="v-banniere v-banniere--formation" role="status">
           <Icone nom="formation" />
           <span>Mode formation — Données fictives isolées</span>
-          <Bouton variante="secondaire" onClick={() => c.definirModeFormation(false)}>Revenir au mode opérationnel</Bouton>
+          <Bouton variante="secondaire" onClick={() => c.definirModeFormation(false)}>
+            Revenir au mode opérationnel
+          </Bouton>
         </div>
       )}
       <header className="v-entete">
-        {rail && nav.ecran !== 'accueil' && <Bouton variante="discret" icone="chevron-gauche" etiquette="Retour" title="Retour" onClick={c.retour} />}
+        {rail && nav.ecran !== 'accueil' && (
+          <Bouton variante="discret" icone="chevron-gauche" etiquette="Retour" title="Retour" onClick={c.retour} />
+        )}
         {disposition !== 'bureau' && (
-          <Bouton variante="discret" icone="menu" etiquette="Menu principal" title="Modules"
-            aria-expanded={nav.tiroirModules} onClick={() => props.basculerTiroir('modules')} />
+          <Bouton
+            variante="discret"
+            icone="menu"
+            etiquette="Menu principal"
+            title="Modules"
+            aria-expanded={nav.tiroirModules}
+            onClick={() => props.basculerTiroir('modules')}
+          />
         )}
         {disposition === 'bureau' && (
-          <Bouton variante="discret" icone={laterale ? 'masquer-menu' : 'afficher-menu'}
-            etiquette={laterale ? 'Masquer menu' : 'Afficher menu'} title={laterale ? 'Masquer menu' : 'Afficher menu'}
-            aria-expanded={laterale} onClick={() => setLaterale((v) => !v)} />
+          <Bouton
+            variante="discret"
+            icone={laterale ? 'masquer-menu' : 'afficher-menu'}
+            etiquette={laterale ? 'Masquer menu' : 'Afficher menu'}
+            title={laterale ? 'Masquer menu' : 'Afficher menu'}
+            aria-expanded={laterale}
+            onClick={() => setLaterale((v) => !v)}
+          />
         )}
         <img className="v-entete__logo" src="icones/application.svg" alt="" width={30} height={30} />
-        <h1 className="v-entete__titre"><TitreAjuste texte={NOM_APPLI} max={telephone ? 16.5 : 17} min={10} actif={telephone} /></h1>
+        <h1 className="v-entete__titre">
+          <TitreAjuste texte={NOM_APPLI} max={telephone ? 16.5 : 17} min={10} actif={telephone} />
+        </h1>
         <div className="v-entete__droite">
           {!telephone && (
-            <Bouton variante="discret" icone={themeSombre ? 'mode-clair' : 'mode-sombre'} etiquette="Changer de thème"
-              title={themeSombre ? 'Mode clair' : 'Mode sombre'} onClick={c.basculerTheme} />
+            <Bouton
+              variante="discret"
+              icone={themeSombre ? 'mode-clair' : 'mode-sombre'}
+              etiquette="Changer de thème"
+              title={themeSombre ? 'Mode clair' : 'Mode sombre'}
+              onClick={c.basculerTheme}
+            />
           )}
           {!telephone && peutParametres && (
-            <Bouton variante="discret" icone="parametres" etiquette="Paramètres" title="Paramètres" onClick={() => c.ouvrirEcran('parametres')} />
+            <Bouton
+              variante="discret"
+              icone="parametres"
+              etiquette="Paramètres"
+              title="Paramètres"
+              onClick={() => c.ouvrirEcran('parametres')}
+            />
           )}
-          <Bouton variante="discret" icone="cadenas"
+          <Bouton
+            variante="discret"
+            icone="cadenas"
             etiquette={secondaire ? 'Déconnecter la session Wi-Fi' : 'Verrouiller la session'}
             title={secondaire ? `Déconnexion (${c.utilisateur})` : `Verrouiller (${c.utilisateur})`}
-            onClick={c.verrouiller} />
+            onClick={c.verrouiller}
+          />
         </div>
       </header>
 
@@ -170,8 +226,13 @@ export function Coquille(props: Props) {
             <ul>
               {laterales.map((e) => (
                 <li key={e.cle}>
-                  <button type="button" className="v-laterale__entree" aria-current={e.actif ? 'page' : undefined} onClick={e.action}
-                    title={rail ? e.libelle : undefined}>
+                  <button
+                    type="button"
+                    className="v-laterale__entree"
+                    aria-current={e.actif ? 'page' : undefined}
+                    onClick={e.action}
+                    title={rail ? e.libelle : undefined}
+                  >
                     <Icone nom={e.icone} taille={rail ? 22 : 20} />
                     <span className="v-laterale__libelle">{rail ? (e.libelleCourt ?? e.libelle) : e.libelle}</span>
                     {e.rappel && <Pastille />}
@@ -184,16 +245,35 @@ export function Coquille(props: Props) {
         <main className="v-contenu" id="contenu">
           {description.barreContextuelle && (
             <div className="v-barre-ctx">
-              {telephone
-                ? <Bouton variante="discret" icone="chevron-gauche" etiquette="Retour" title="Retour" onClick={c.retour} />
-                : <Bouton variante="discret" icone="chevron-gauche" onClick={c.retour}>Retour</Bouton>}
+              {telephone ? (
+                <Bouton
+                  variante="discret"
+                  icone="chevron-gauche"
+                  etiquette="Retour"
+                  title="Retour"
+                  onClick={c.retour}
+                />
+              ) : (
+                <Bouton variante="discret" icone="chevron-gauche" onClick={c.retour}>
+                  Retour
+                </Bouton>
+              )}
               <h2 className="v-barre-ctx__titre">{description.titreDefaut}</h2>
               <div className="v-barre-ctx__extra">{props.barreContextuelle}</div>
-              {description.boutonAccueil && (
-                telephone
-                  ? <Bouton variante="discret" icone="accueil" etiquette="Accueil" title="Accueil" onClick={() => c.ouvrirEcran('accueil', true)} />
-                  : <Bouton variante="discret" icone="accueil" onClick={() => c.ouvrirEcran('accueil', true)}>Accueil</Bouton>
-              )}
+              {description.boutonAccueil &&
+                (telephone ? (
+                  <Bouton
+                    variante="discret"
+                    icone="accueil"
+                    etiquette="Accueil"
+                    title="Accueil"
+                    onClick={() => c.ouvrirEcran('accueil', true)}
+                  />
+                ) : (
+                  <Bouton variante="discret" icone="accueil" onClick={() => c.ouvrirEcran('accueil', true)}>
+                    Accueil
+                  </Bouton>
+                ))}
             </div>
           )}
           <Suspense fallback={<p className="v-attente">Chargement...</p>}>{contenu}</Suspense>
@@ -205,64 +285,119 @@ export function Coquille(props: Props) {
           {MODULES.slice(0, 3).map((m) => {
             const e = entreeModule(m, true);
             return (
-              <button key={e.cle} type="button" className="v-barre-basse__entree" aria-current={e.actif ? 'page' : undefined} onClick={e.action}>
-                <Icone nom={e.icone} /><span>{e.libelle}</span>
+              <button
+                key={e.cle}
+                type="button"
+                className="v-barre-basse__entree"
+                aria-current={e.actif ? 'page' : undefined}
+                onClick={e.action}
+              >
+                <Icone nom={e.icone} />
+                <span>{e.libelle}</span>
               </button>
             );
           })}
-          <button type="button" className="v-barre-basse__entree" aria-expanded={nav.tiroirPlus} onClick={() => props.basculerTiroir('plus')}>
-            <Icone nom="bouton-plus" /><span>Plus</span>
+          <button
+            type="button"
+            className="v-barre-basse__entree"
+            aria-expanded={nav.tiroirPlus}
+            onClick={() => props.basculerTiroir('plus')}
+          >
+            <Icone nom="bouton-plus" />
+            <span>Plus</span>
           </button>
         </nav>
       )}
 
       {nav.tiroirModules && (
-        <Tiroir nom="Menu principal" titre="Modules" fermer={fermerTiroirs} sections={[
-          { titre: 'Navigation', entrees: [ecran('accueil', 'Tableau de bord', 'accueil', { action: () => c.ouvrirEcran('accueil', true) })] },
-          { titre: 'Modules métier', entrees: MODULES.map((m) => entreeModule(m)) },
-          { titre: 'Compte, Outils & Administration', entrees: outils(false) },
-          { titre: 'Session & Affichage', entrees: [entreeTheme, entreeVerrou(false)] },
-        ]} />
+        <Tiroir
+          nom="Menu principal"
+          titre="Modules"
+          fermer={fermerTiroirs}
+          sections={[
+            {
+              titre: 'Navigation',
+              entrees: [
+                ecran('accueil', 'Tableau de bord', 'accueil', { action: () => c.ouvrirEcran('accueil', true) }),
+              ],
+            },
+            { titre: 'Modules métier', entrees: MODULES.map((m) => entreeModule(m)) },
+            { titre: 'Compte, Outils & Administration', entrees: outils(false) },
+            { titre: 'Session & Affichage', entrees: [entreeTheme, entreeVerrou(false)] },
+          ]}
+        />
       )}
       {nav.tiroirPlus && (
-        <Tiroir nom="Menu Plus" titre="Plus" fermer={fermerTiroirs} sections={[
-          { titre: 'Autres modules', entrees: MODULES.slice(3).map((m) => entreeModule(m)) },
-          { titre: 'Compte, Outils & Administration', entrees: outils(true) },
-          { titre: 'Affichage & Session', entrees: [entreeTheme, entreeVerrou(true)] },
-        ]} />
+        <Tiroir
+          nom="Menu Plus"
+          titre="Plus"
+          fermer={fermerTiroirs}
+          sections={[
+            { titre: 'Autres modules', entrees: MODULES.slice(3).map((m) => entreeModule(m)) },
+            { titre: 'Compte, Outils & Administration', entrees: outils(true) },
+            { titre: 'Affichage & Session', entrees: [entreeTheme, entreeVerrou(true)] },
+          ]}
+        />
       )}
 
-      <Dialogue ouvert={nav.enAttente !== null} nom="Quitter le formulaire en cours" titre="Modifications non enregistrées"
+      <Dialogue
+        ouvert={nav.enAttente !== null}
+        nom="Quitter le formulaire en cours"
+        titre="Modifications non enregistrées"
         onFermer={props.continuerSaisie}
-        actions={<>
-          <Bouton variante="danger" onClick={props.quitterSansEnregistrer}>Quitter sans enregistrer</Bouton>
-          <Bouton variante="primaire" autoFocus onClick={props.continuerSaisie}>Continuer la saisie</Bouton>
-        </>}>
-        <p>Un formulaire en cours comporte des modifications non enregistrées. Voulez-vous rester sur ce formulaire ou quitter sans enregistrer ?</p>
+        actions={
+          <>
+            <Bouton variante="danger" onClick={props.quitterSansEnregistrer}>
+              Quitter sans enregistrer
+            </Bouton>
+            <Bouton variante="primaire" autoFocus onClick={props.continuerSaisie}>
+              Continuer la saisie
+            </Bouton>
+          </>
+        }
+      >
+        <p>
+          Un formulaire en cours comporte des modifications non enregistrées. Voulez-vous rester sur ce formulaire ou
+          quitter sans enregistrer ?
+        </p>
       </Dialogue>
       {props.surcouche}
     </div>
   );
 }
 
-function Tiroir({ nom, titre, fermer, sections }: {
-  nom: string; titre: string; fermer: () => void; sections: { titre: string; entrees: Entree[] }[];
+function Tiroir({
+  nom,
+  titre,
+  fermer,
+  sections,
+}: {
+  nom: string;
+  titre: string;
+  fermer: () => void;
+  sections: { titre: string; entrees: Entree[] }[];
 }) {
   const ref = useRef<HTMLElement>(null);
   // Focus moves into the drawer and goes back where it was when the drawer closes.
   useEffect(() => {
     const avant = document.activeElement as HTMLElement | null;
     ref.current?.querySelector<HTMLButtonElement>('.v-tiroir__entree')?.focus();
-    return () => { if (avant && avant.isConnected) avant.focus(); };
+    return () => {
+      if (avant && avant.isConnected) avant.focus();
+    };
   }, []);
   return (
     <>
       <div className="v-tiroir-fond" onClick={fermer} aria-hidden="true" />
       <nav ref={ref} className="v-tiroir" aria-label={nom}>
         <div className="v-tiroir__barre">
-          <Bouton variante="discret" icone="chevron-gauche" onClick={fermer}>Retour</Bouton>
+          <Bouton variante="discret" icone="chevron-gauche" onClick={fermer}>
+            Retour
+          </Bouton>
           <strong className="v-tiroir__titre">{titre}</strong>
-          <Bouton variante="discret" icone="fermer" onClick={fermer}>Fermer</Bouton>
+          <Bouton variante="discret" icone="fermer" onClick={fermer}>
+            Fermer
+          </Bouton>
         </div>
         {sections.map((s) => (
           <section key={s.titre} className="v-tiroir__section">
@@ -270,8 +405,15 @@ function Tiroir({ nom, titre, fermer, sections }: {
             <ul>
               {s.entrees.map((e) => (
                 <li key={e.cle}>
-                  <button type="button" className="v-tiroir__entree" aria-current={e.actif ? 'page' : undefined} onClick={e.action}>
-                    <Icone nom={e.icone} /><span>{e.libelle}</span>{e.rappel && <Pastille />}
+                  <button
+                    type="button"
+                    className="v-tiroir__entree"
+                    aria-current={e.actif ? 'page' : undefined}
+                    onClick={e.action}
+                  >
+                    <Icone nom={e.icone} />
+                    <span>{e.libelle}</span>
+                    {e.rappel && <Pastille />}
                   </button>
                 </li>
               ))}

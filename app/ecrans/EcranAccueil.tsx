@@ -48,7 +48,8 @@ export function EcranAccueil({ versionAccueil, fermerVersionAccueil }: Props) {
   const rapport = async () => {
     setMessage('');
     try {
-      if (!(await ouvrirRapportSynthese(c))) setMessage('Le rapport de synthèse n\'est pas encore disponible dans cette version.');
+      if (!(await ouvrirRapportSynthese(c)))
+        setMessage("Le rapport de synthèse n'est pas encore disponible dans cette version.");
     } catch (e) {
       setMessage(`Rapport impossible : ${e instanceof Error ? e.message : String(e)}`);
     }
@@ -58,10 +59,21 @@ export function EcranAccueil({ versionAccueil, fermerVersionAccueil }: Props) {
     <div className="v-accueil">
       {versionAccueil && (
         <section className="v-carte v-carte--maj" aria-label="Nouvelle version installée">
-          <p><strong>Version {versionAccueil} installée</strong></p>
-          <p className="v-doux">Vos données locales sont intactes et l'application continue de fonctionner hors ligne, comme avant.</p>
+          <p>
+            <strong>Version {versionAccueil} installée</strong>
+          </p>
+          <p className="v-doux">
+            Vos données locales sont intactes et l'application continue de fonctionner hors ligne, comme avant.
+          </p>
           <div className="v-rangee">
-            <Bouton variante="primaire" icone="rafraichir" onClick={() => { fermerCarte(); c.ouvrirEcran('mises_a_jour'); }}>
+            <Bouton
+              variante="primaire"
+              icone="rafraichir"
+              onClick={() => {
+                fermerCarte();
+                c.ouvrirEcran('mises_a_jour');
+              }}
+            >
               Lire le journal des mises à jour
             </Bouton>
             <Bouton onClick={fermerCarte}>Fermer</Bouton>
@@ -73,8 +85,12 @@ export function EcranAccueil({ versionAccueil, fermerVersionAccueil }: Props) {
         <h2>Tableau de bord — {identite.nomOrganisme}</h2>
         {telephone ? (
           <div className="v-puces">
-            <span className="v-puce">{pays} · {identite.devise}</span>
-            <span className="v-puce">{nomComplet} ({role})</span>
+            <span className="v-puce">
+              {pays} · {identite.devise}
+            </span>
+            <span className="v-puce">
+              {nomComplet} ({role})
+            </span>
           </div>
         ) : (
           <p className="v-doux">
@@ -89,17 +105,29 @@ export function EcranAccueil({ versionAccueil, fermerVersionAccueil }: Props) {
             Charger des exemples (5 modules)
           </Bouton>
         )}
-        <Bouton icone="imprimer" onClick={rapport} title={rapportDisponible() ? undefined : 'Disponible avec les documents A4'}>
+        <Bouton
+          icone="imprimer"
+          onClick={rapport}
+          title={rapportDisponible() ? undefined : 'Disponible avec les documents A4'}
+        >
           Rapport PDF / Imprimer la synthèse
         </Bouton>
-        <Bouton icone="aide" onClick={() => c.ouvrirEcran('aide')}>Guide interactif</Bouton>
+        <Bouton icone="aide" onClick={() => c.ouvrirEcran('aide')}>
+          Guide interactif
+        </Bouton>
       </div>
-      {message && <p className="v-message v-message--info" role="status">{message}</p>}
+      {message && (
+        <p className="v-message v-message--info" role="status">
+          {message}
+        </p>
+      )}
 
       <div className="v-chiffres">
         <section className="v-carte v-chiffre" aria-label="Total enregistrements">
           <span className="v-chiffre__libelle">Total enregistrements</span>
-          <strong className="v-chiffre__valeur" data-testid="total">{total}</strong>
+          <strong className="v-chiffre__valeur" data-testid="total">
+            {total}
+          </strong>
         </section>
         <section className="v-carte v-chiffre" aria-label="Modules intégrés">
           <span className="v-chiffre__libelle">Modules intégrés</span>
@@ -120,7 +148,9 @@ export function EcranAccueil({ versionAccueil, fermerVersionAccueil }: Props) {
             <button key={m.id} type="button" className="v-acces__bouton" onClick={() => c.ouvrirModule(m.id)}>
               <Icone nom={m.icone} taille={24} />
               <span className="v-acces__nom">{telephone ? m.nomCourt : m.nom}</span>
-              <span className="v-badge" aria-label={`${comptages[m.id] ?? 0} enregistrement(s)`}>{comptages[m.id] ?? 0}</span>
+              <span className="v-badge" aria-label={`${comptages[m.id] ?? 0} enregistrement(s)`}>
+                {comptages[m.id] ?? 0}
+              </span>
             </button>
           ))}
         </div>

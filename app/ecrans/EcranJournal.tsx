@@ -4,7 +4,11 @@ import { Bouton } from '../commun/ui/Bouton';
 import { lireJournalRecent, verifierJournal, type EntreeJournal } from '../donnees/journal';
 import { actionImprimer } from '../documents/actions';
 import {
-  NOMBRE_ENTREES_JOURNAL, documentJournal, horodatageAffiche, messageVerification, nomFichierJournal,
+  NOMBRE_ENTREES_JOURNAL,
+  documentJournal,
+  horodatageAffiche,
+  messageVerification,
+  nomFichierJournal,
 } from '../documents/journalDocument';
 import { ouvrirApercu } from '../documents/visionneuse';
 import '../documents/documents.css';
@@ -16,7 +20,12 @@ let derniereVerification = '';
 function BoutonEmpreinte({ empreinte }: { empreinte: string }) {
   const [copie, setCopie] = useState(false);
   const minuterie = useRef<ReturnType<typeof setTimeout> | null>(null);
-  useEffect(() => () => { if (minuterie.current) clearTimeout(minuterie.current); }, []);
+  useEffect(
+    () => () => {
+      if (minuterie.current) clearTimeout(minuterie.current);
+    },
+    [],
+  );
   const copier = async () => {
     const presse = typeof navigator !== 'undefined' ? navigator.clipboard : undefined;
     if (!presse?.writeText) return;
@@ -30,7 +39,12 @@ function BoutonEmpreinte({ empreinte }: { empreinte: string }) {
     minuterie.current = setTimeout(() => setCopie(false), 1800);
   };
   return (
-    <button type="button" className="v-journal__empreinte" title={`Copier l'empreinte intégrale : ${empreinte}`} onClick={copier}>
+    <button
+      type="button"
+      className="v-journal__empreinte"
+      title={`Copier l'empreinte intégrale : ${empreinte}`}
+      onClick={copier}
+    >
       {copie ? 'Copié' : empreinte.slice(0, 10)}
     </button>
   );
@@ -47,10 +61,19 @@ export function EcranJournal() {
   useEffect(() => {
     let actif = true;
     lireJournalRecent(NOMBRE_ENTREES_JOURNAL).then(
-      (e) => { if (actif) setEntrees(e); },
-      (e) => { if (actif) { setEntrees([]); setErreur(`Lecture du journal impossible : ${e instanceof Error ? e.message : String(e)}`); } },
+      (e) => {
+        if (actif) setEntrees(e);
+      },
+      (e) => {
+        if (actif) {
+          setEntrees([]);
+          setErreur(`Lecture du journal impossible : ${e instanceof Error ? e.message : String(e)}`);
+        }
+      },
     );
-    return () => { actif = false; };
+    return () => {
+      actif = false;
+    };
   }, []);
 
   const verifier = async () => {
@@ -67,15 +90,16 @@ export function EcranJournal() {
 
   const liste = entrees ?? [];
   const vide = liste.length === 0;
-  const apercu = () => ouvrirApercu({
-    typeDocument: 'liste',
-    orientation: 'landscape',
-    memoriser: false,
-    construire: (o) => documentJournal(liste, c.identite, verification, o),
-    nomFichierPdf: nomFichierJournal,
-    nomFichierPartage: nomFichierJournal,
-    coquille: c,
-  });
+  const apercu = () =>
+    ouvrirApercu({
+      typeDocument: 'liste',
+      orientation: 'landscape',
+      memoriser: false,
+      construire: (o) => documentJournal(liste, c.identite, verification, o),
+      nomFichierPdf: nomFichierJournal,
+      nomFichierPartage: nomFichierJournal,
+      coquille: c,
+    });
   const imprimer = async () => {
     setInfo('');
     setInfo(await actionImprimer(documentJournal(liste, c.identite, verification, 'landscape')));
@@ -86,19 +110,47 @@ export function EcranJournal() {
       <div className="v-rangee" style={{ justifyContent: 'space-between', marginBottom: 12 }}>
         <h2>Journal d'audit SHA-256</h2>
         <div className="v-rangee">
-          <Bouton icone="document" disabled={vide} onClick={apercu}>Aperçu &amp; PDF A4</Bouton>
-          <Bouton icone="imprimer" disabled={vide} onClick={imprimer}>Imprimer</Bouton>
-          <Bouton variante="primaire" icone="journal" disabled={enCours} onClick={verifier}>Vérifier l'intégrité SHA-256</Bouton>
+          <Bouton icone="document" disabled={vide} onClick={apercu}>
+            Aperçu &amp; PDF A4
+          </Bouton>
+          <Bouton icone="imprimer" disabled={vide} onClick={imprimer}>
+            Imprimer
+          </Bouton>
+          <Bouton variante="primaire" icone="journal" disabled={enCours} onClick={verifier}>
+            Vérifier l'intégrité SHA-256
+          </Bouton>
         </div>
       </div>
-      {verification && <p className="v-message v-message--info" role="status" style={{ marginBottom: 10 }}>{verification}</p>}
-      {info && <p className="v-message v-message--info" role="status" style={{ marginBottom: 10 }}>{info}</p>}
-      {erreur && <p className="v-message v-message--erreur" role="alert" style={{ marginBottom: 10 }}>{erreur}</p>}
-      {entrees === null ? <p className="v-doux">Chargement…</p> : vide ? <p className="v-doux">Aucune entrée dans le journal.</p> : (
+      {verification && (
+        <p className="v-message v-message--info" role="status" style={{ marginBottom: 10 }}>
+          {verification}
+        </p>
+      )}
+      {info && (
+        <p className="v-message v-message--info" role="status" style={{ marginBottom: 10 }}>
+          {info}
+        </p>
+      )}
+      {erreur && (
+        <p className="v-message v-message--erreur" role="alert" style={{ marginBottom: 10 }}>
+          {erreur}
+        </p>
+      )}
+      {entrees === null ? (
+        <p className="v-doux">Chargement…</p>
+      ) : vide ? (
+        <p className="v-doux">Aucune entrée dans le journal.</p>
+      ) : (
         <div className="v-journal__table">
           <table>
             <thead>
-              <tr><th>Horodatage UTC</th><th>Utilisateur</th><th>Action</th><th>Cible</th><th style={{ textAlign: 'center' }}>Empreinte</th></tr>
+              <tr>
+                <th>Horodatage UTC</th>
+                <th>Utilisateur</th>
+                <th>Action</th>
+                <th>Cible</th>
+                <th style={{ textAlign: 'center' }}>Empreinte</th>
+              </tr>
             </thead>
             <tbody>
               {liste.map((e) => (
@@ -107,7 +159,9 @@ export function EcranJournal() {
                   <td>{e.utilisateur}</td>
                   <td>{e.action}</td>
                   <td className="v-journal__cible">{e.cible}</td>
-                  <td style={{ textAlign: 'center' }}><BoutonEmpreinte empreinte={e.hash_courant} /></td>
+                  <td style={{ textAlign: 'center' }}>
+                    <BoutonEmpreinte empreinte={e.hash_courant} />
+                  </td>
                 </tr>
               ))}
             </tbody>

@@ -10,9 +10,18 @@ export function EcranRejoindre({ onQuitter }: { onQuitter: () => void }) {
       <section className="v-carte v-carte--etroite v-avenir" aria-label="Rejoindre mon équipe">
         <Icone nom="equipe" taille={40} />
         <h2>Rejoindre mon équipe</h2>
-        <p className="v-doux">La connexion à l'appareil maître par le Wi-Fi local n'est pas encore disponible dans cette version.</p>
-        <Bouton variante="primaire" icone="chevron-gauche" pleineLargeur
-          onClick={() => { retirerLocal('vestra-wifi-mode-secondaire'); onQuitter(); }}>
+        <p className="v-doux">
+          La connexion à l'appareil maître par le Wi-Fi local n'est pas encore disponible dans cette version.
+        </p>
+        <Bouton
+          variante="primaire"
+          icone="chevron-gauche"
+          pleineLargeur
+          onClick={() => {
+            retirerLocal('vestra-wifi-mode-secondaire');
+            onQuitter();
+          }}
+        >
           Revenir à cet appareil
         </Bouton>
       </section>

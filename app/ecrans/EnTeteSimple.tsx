@@ -6,8 +6,9 @@ export function EnTeteSimple() {
   return (
     <header className="v-entete v-entete--simple">
       <img className="v-entete__logo" src="icones/application.svg" alt="" width={30} height={30} />
-      <span className="v-entete__titre"><TitreAjuste texte={produit.nom} max={16.5} min={10} /></span>
+      <span className="v-entete__titre">
+        <TitreAjuste texte={produit.nom} max={16.5} min={10} />
+      </span>
     </header>
   );
 }
-

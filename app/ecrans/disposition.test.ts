@@ -20,7 +20,7 @@ describe('disposition', () => {
     expect(calculerDisposition(l, h, grossier)).toBe(attendu);
   });
 
-  it('clavier à l\'écran : seulement sous 640 px, par le focus ou la hauteur visible', () => {
+  it("clavier à l'écran : seulement sous 640 px, par le focus ou la hauteur visible", () => {
     expect(clavierOuvert(390, true, 844, 844)).toBe(true);
     expect(clavierOuvert(390, false, 600, 844)).toBe(true);
     expect(clavierOuvert(390, false, 700, 844)).toBe(false);

@@ -6,7 +6,17 @@ export function calculerDisposition(largeur: number, hauteur: number, pointeurGr
   return largeur < 1024 ? 'tablette' : 'bureau';
 }
 
-const TYPES_SANS_CLAVIER = new Set(['checkbox', 'radio', 'range', 'file', 'button', 'submit', 'reset', 'color', 'image']);
+const TYPES_SANS_CLAVIER = new Set([
+  'checkbox',
+  'radio',
+  'range',
+  'file',
+  'button',
+  'submit',
+  'reset',
+  'color',
+  'image',
+]);
 
 /** Whether focusing this element brings up a text keyboard. */
 export function ouvreClavier(el: Element | null): boolean {
@@ -18,7 +28,12 @@ export function ouvreClavier(el: Element | null): boolean {
 }
 
 /** Below 640 px the sticky bars hide while a keyboard is (or seems to be) up. */
-export function clavierOuvert(largeur: number, focusTexte: boolean, hauteurVisible: number, hauteurFenetre: number): boolean {
+export function clavierOuvert(
+  largeur: number,
+  focusTexte: boolean,
+  hauteurVisible: number,
+  hauteurFenetre: number,
+): boolean {
   if (largeur >= 640) return false;
   return focusTexte || (hauteurFenetre > 0 && hauteurVisible < 0.78 * hauteurFenetre);
 }

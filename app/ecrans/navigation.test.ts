@@ -1,8 +1,17 @@
 import { describe, expect, it, vi } from 'vitest';
 import { capacitesRole } from '../comptes/roles';
 import {
-  TAILLE_HISTORIQUE, accesAutorise, continuerSaisie, demanderNavigation, depilerHistorique, etatInitial,
-  quitterSansEnregistrer, traiterRetour, type Ecran, type EtatNavigation, type Navigation,
+  TAILLE_HISTORIQUE,
+  accesAutorise,
+  continuerSaisie,
+  demanderNavigation,
+  depilerHistorique,
+  etatInitial,
+  quitterSansEnregistrer,
+  traiterRetour,
+  type Ecran,
+  type EtatNavigation,
+  type Navigation,
 } from './navigation';
 
 const proprio = capacitesRole('proprietaire');
@@ -32,7 +41,7 @@ describe('historique', () => {
     expect([e.ecran, e.moduleId]).toEqual(['module', 'module2']);
   });
 
-  it('ouvrir l\'accueil, ou demander la réinitialisation, vide l\'historique', () => {
+  it("ouvrir l'accueil, ou demander la réinitialisation, vide l'historique", () => {
     let e = aller(aller(etatInitial('module1'), ecran('formation')), ecran('aide'));
     expect(aller(e, ecran('accueil')).historique).toEqual([]);
     e = aller(e, ecran('apropos', true));
@@ -41,7 +50,7 @@ describe('historique', () => {
     expect(retourSimple(e).ecran).toBe('accueil');
   });
 
-  it('ne garde que les 40 dernières positions et n\'empile pas l\'écran courant', () => {
+  it("ne garde que les 40 dernières positions et n'empile pas l'écran courant", () => {
     let e = etatInitial('module1');
     const cibles: Ecran[] = ['formation', 'aide'];
     for (let i = 0; i < 42; i++) e = aller(e, ecran(cibles[i % 2]));
@@ -61,7 +70,9 @@ describe('historique', () => {
 describe('garde des modifications non enregistrées', () => {
   const sale = (): EtatNavigation => ({
     ...aller(aller(etatInitial('module1'), ecran('aide')), { type: 'module', moduleId: 'module2' }),
-    formulaireModifie: true, sousVue: 'formulaire', tiroirModules: true,
+    formulaireModifie: true,
+    sousVue: 'formulaire',
+    tiroirModules: true,
   });
 
   it('retient la navigation, ferme les tiroirs et attend la confirmation', () => {
@@ -70,12 +81,17 @@ describe('garde des modifications non enregistrées', () => {
     expect(e.enAttente).toEqual(ecran('accueil', true));
     expect(e.tiroirModules).toBe(false);
     const reste = continuerSaisie(e);
-    expect([reste.ecran, reste.enAttente, reste.formulaireModifie, reste.sousVue]).toEqual(['module', null, true, 'formulaire']);
+    expect([reste.ecran, reste.enAttente, reste.formulaireModifie, reste.sousVue]).toEqual([
+      'module',
+      null,
+      true,
+      'formulaire',
+    ]);
     const part = quitterSansEnregistrer(e);
     expect([part.ecran, part.enAttente, part.formulaireModifie, part.historique]).toEqual(['accueil', null, false, []]);
   });
 
-  it('garde aussi l\'ouverture d\'un autre module, puis l\'exécute', () => {
+  it("garde aussi l'ouverture d'un autre module, puis l'exécute", () => {
     const e = aller(sale(), { type: 'module', moduleId: 'module5' });
     expect(e.moduleId).toBe('module2');
     const part = quitterSansEnregistrer(e);
@@ -107,16 +123,20 @@ describe('accès par rôle', () => {
     for (const e of ['parametres', 'equipe', 'journal', 'mises_a_jour'] as Ecran[]) {
       expect(accesAutorise(e, c, secondaire)).toBe(ouverts.includes(e));
     }
-    for (const e of ['accueil', 'module', 'formation', 'aide', 'apropos'] as Ecran[]) expect(accesAutorise(e, c, secondaire)).toBe(true);
+    for (const e of ['accueil', 'module', 'formation', 'aide', 'apropos'] as Ecran[])
+      expect(accesAutorise(e, c, secondaire)).toBe(true);
   });
 });
 
 describe('demande de retour', () => {
   const base = () => aller(etatInitial('module1'), ecran('aide'));
 
-  it('traite le premier cas qui s\'applique, dans l\'ordre', () => {
+  it("traite le premier cas qui s'applique, dans l'ordre", () => {
     const emis: string[] = [];
-    const emettre = (nom: string) => { emis.push(nom); return false; };
+    const emettre = (nom: string) => {
+      emis.push(nom);
+      return false;
+    };
     const apercu = vi.fn();
     const sauvegarde = vi.fn();
     let e = { ...base(), tiroirPlus: true };
@@ -135,21 +155,21 @@ describe('demande de retour', () => {
     expect([e.ecran, e.tiroirPlus]).toEqual(['aide', false]);
   });
 
-  it('un lecteur de document qui consomme la demande l\'arrête', () => {
+  it("un lecteur de document qui consomme la demande l'arrête", () => {
     const e = base();
     const emettre = vi.fn((nom: string) => nom === 'vestra-back-viewer');
     expect(traiterRetour(e, { surcouches: { visionneuse: () => {}, calendrier: () => {} }, emettre })).toBe(e);
     expect(emettre).toHaveBeenCalledTimes(1);
   });
 
-  it('l\'écran module peut consommer la demande ; sinon l\'historique est dépilé', () => {
+  it("l'écran module peut consommer la demande ; sinon l'historique est dépilé", () => {
     const e = aller(base(), { type: 'module', moduleId: 'module1' });
     const annuleModule = (nom: string) => nom === 'vestra-back-module';
     expect(traiterRetour(e, { surcouches: {}, emettre: annuleModule })).toBe(e);
     expect(traiterRetour(e, { surcouches: {}, emettre: () => false }).ecran).toBe('aide');
   });
 
-  it('la liste des conflits en attente est vidée avant de quitter l\'écran', () => {
+  it("la liste des conflits en attente est vidée avant de quitter l'écran", () => {
     const conflits = vi.fn();
     const e = base();
     expect(traiterRetour(e, { surcouches: { conflits }, emettre: () => false })).toBe(e);

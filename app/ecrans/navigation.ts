@@ -16,7 +16,12 @@ export const ECRANS: Readonly<Record<Ecran, DescriptionEcran>> = {
   accueil: { titreDefaut: 'Tableau de bord', barreContextuelle: false, barreBasse: true, boutonAccueil: false },
   module: { titreDefaut: 'Module métier', barreContextuelle: false, barreBasse: true, boutonAccueil: false },
   parametres: { titreDefaut: 'Paramètres', barreContextuelle: true, barreBasse: false, boutonAccueil: true },
-  mises_a_jour: { titreDefaut: 'Mises à jour & Nouveautés', barreContextuelle: true, barreBasse: false, boutonAccueil: true },
+  mises_a_jour: {
+    titreDefaut: 'Mises à jour & Nouveautés',
+    barreContextuelle: true,
+    barreBasse: false,
+    boutonAccueil: true,
+  },
   equipe: { titreDefaut: 'Équipe & Wi-Fi local', barreContextuelle: true, barreBasse: false, boutonAccueil: true },
   journal: { titreDefaut: "Journal d'audit SHA-256", barreContextuelle: true, barreBasse: false, boutonAccueil: true },
   formation: { titreDefaut: 'Formation hors ligne', barreContextuelle: true, barreBasse: false, boutonAccueil: true },
@@ -33,11 +38,16 @@ export function estEcran(v: unknown): v is Ecran {
 /** Whether the current session may open a screen. */
 export function accesAutorise(ecran: Ecran, capacites: Capacites, secondaire: boolean): boolean {
   switch (ecran) {
-    case 'equipe': return !secondaire && capacites.peutGererEquipe;
-    case 'journal': return !secondaire && capacites.peutVoirAudit;
-    case 'parametres': return !secondaire && capacites.peutGererParametres;
-    case 'mises_a_jour': return !secondaire;
-    default: return true;
+    case 'equipe':
+      return !secondaire && capacites.peutGererEquipe;
+    case 'journal':
+      return !secondaire && capacites.peutVoirAudit;
+    case 'parametres':
+      return !secondaire && capacites.peutGererParametres;
+    case 'mises_a_jour':
+      return !secondaire;
+    default:
+      return true;
   }
 }
 
@@ -46,9 +56,7 @@ export interface Position {
   moduleId?: string;
 }
 
-export type Navigation =
-  | { type: 'ecran'; ecran: Ecran; reinitialiser: boolean }
-  | { type: 'module'; moduleId: string };
+export type Navigation = { type: 'ecran'; ecran: Ecran; reinitialiser: boolean } | { type: 'module'; moduleId: string };
 
 export interface EtatNavigation {
   ecran: Ecran;
@@ -69,8 +77,15 @@ export interface EtatNavigation {
 
 export function etatInitial(premierModule: string): EtatNavigation {
   return {
-    ecran: 'accueil', moduleId: premierModule, historique: [], formulaireModifie: false, sousVue: 'liste',
-    tiroirModules: false, tiroirPlus: false, enAttente: null, entree: 0,
+    ecran: 'accueil',
+    moduleId: premierModule,
+    historique: [],
+    formulaireModifie: false,
+    sousVue: 'liste',
+    tiroirModules: false,
+    tiroirPlus: false,
+    enAttente: null,
+    entree: 0,
   };
 }
 
@@ -93,7 +108,10 @@ function empiler(historique: Position[], quittee: Position, cible: Position): Po
  * `null` means the access rules refused it: nothing happens.
  */
 export function demanderNavigation(
-  etat: EtatNavigation, nav: Navigation, capacites: Capacites, secondaire: boolean,
+  etat: EtatNavigation,
+  nav: Navigation,
+  capacites: Capacites,
+  secondaire: boolean,
 ): EtatNavigation | null {
   if (nav.type === 'ecran' && !accesAutorise(nav.ecran, capacites, secondaire)) return null;
   if (etat.ecran === 'module' && etat.formulaireModifie) {
@@ -106,16 +124,20 @@ export function demanderNavigation(
 export function appliquerNavigation(etat: EtatNavigation, nav: Navigation): EtatNavigation {
   const quittee = positionCourante(etat);
   const base = {
-    ...etat, formulaireModifie: false, sousVue: 'liste', tiroirModules: false, tiroirPlus: false, enAttente: null,
+    ...etat,
+    formulaireModifie: false,
+    sousVue: 'liste',
+    tiroirModules: false,
+    tiroirPlus: false,
+    enAttente: null,
     entree: etat.entree + 1,
   };
   if (nav.type === 'module') {
     const cible: Position = { ecran: 'module', moduleId: nav.moduleId };
     return { ...base, historique: empiler(etat.historique, quittee, cible), moduleId: nav.moduleId, ecran: 'module' };
   }
-  const historique = nav.reinitialiser || nav.ecran === 'accueil'
-    ? []
-    : empiler(etat.historique, quittee, { ecran: nav.ecran });
+  const historique =
+    nav.reinitialiser || nav.ecran === 'accueil' ? [] : empiler(etat.historique, quittee, { ecran: nav.ecran });
   return { ...base, historique, ecran: nav.ecran };
 }
 
@@ -143,8 +165,13 @@ export function depilerHistorique(etat: EtatNavigation): EtatNavigation {
   }
   if (!cible) return etat;
   return {
-    ...etat, historique, ecran: cible.ecran, moduleId: cible.moduleId ?? etat.moduleId,
-    formulaireModifie: false, sousVue: 'liste', entree: etat.entree + 1,
+    ...etat,
+    historique,
+    ecran: cible.ecran,
+    moduleId: cible.moduleId ?? etat.moduleId,
+    formulaireModifie: false,
+    sousVue: 'liste',
+    entree: etat.entree + 1,
   };
 }
 
@@ -162,12 +189,24 @@ export interface ContexteRetour {
  */
 export function traiterRetour(etat: EtatNavigation, ctx: ContexteRetour): EtatNavigation {
   const s = ctx.surcouches;
-  if (s.apercu) { s.apercu(); return etat; }
+  if (s.apercu) {
+    s.apercu();
+    return etat;
+  }
   if (s.visionneuse && ctx.emettre('vestra-back-viewer', true)) return etat;
-  if (s.calendrier) { ctx.emettre('vestra-back-cal', false); return etat; }
+  if (s.calendrier) {
+    ctx.emettre('vestra-back-cal', false);
+    return etat;
+  }
   if (etat.enAttente) return continuerSaisie(etat);
-  if (s.sauvegarde) { s.sauvegarde(); return etat; }
-  if (s.conflits) { s.conflits(); return etat; }
+  if (s.sauvegarde) {
+    s.sauvegarde();
+    return etat;
+  }
+  if (s.conflits) {
+    s.conflits();
+    return etat;
+  }
   if (etat.tiroirModules || etat.tiroirPlus) return { ...etat, tiroirModules: false, tiroirPlus: false };
   if (ctx.emettre('vestra-back-module', true)) return etat;
   return depilerHistorique(etat);

@@ -1,13 +1,24 @@
 import { describe, expect, it } from 'vitest';
-import { CLE_DERNIERE_VERSION, CLE_VERSION_ACCUEIL, comparerVersions, detecterApresMaj, fermerCarteMaj, type StockageVersions } from './versions';
+import {
+  CLE_DERNIERE_VERSION,
+  CLE_VERSION_ACCUEIL,
+  comparerVersions,
+  detecterApresMaj,
+  fermerCarteMaj,
+  type StockageVersions,
+} from './versions';
 
 function memoire(initial: Record<string, string> = {}): StockageVersions & { donnees: Map<string, string> } {
   const donnees = new Map(Object.entries(initial));
   return {
     donnees,
     lire: (c) => donnees.get(c) ?? null,
-    ecrire: (c, v) => { donnees.set(c, v); },
-    retirer: (c) => { donnees.delete(c); },
+    ecrire: (c, v) => {
+      donnees.set(c, v);
+    },
+    retirer: (c) => {
+      donnees.delete(c);
+    },
   };
 }
 
@@ -34,7 +45,7 @@ describe('carte après mise à jour', () => {
     expect(s.donnees.get(CLE_DERNIERE_VERSION)).toBe('2.2.0');
   });
 
-  it('de 2.1.0 à 2.2.0 la carte revient à chaque démarrage jusqu\'à sa fermeture', () => {
+  it("de 2.1.0 à 2.2.0 la carte revient à chaque démarrage jusqu'à sa fermeture", () => {
     const s = memoire({ [CLE_DERNIERE_VERSION]: '2.1.0' });
     expect(detecterApresMaj('2.2.0', s)).toBe('2.2.0');
     expect(detecterApresMaj('2.2.0', s)).toBe('2.2.0');
@@ -52,7 +63,9 @@ describe('carte après mise à jour', () => {
   it('une panne du stockage ne montre aucune carte', () => {
     const panne: StockageVersions = {
       lire: (c) => (c === CLE_DERNIERE_VERSION ? '2.0.0' : null),
-      ecrire: () => { throw new Error('plein'); },
+      ecrire: () => {
+        throw new Error('plein');
+      },
       retirer: () => {},
     };
     expect(detecterApresMaj('2.2.0', panne)).toBeNull();

@@ -30,7 +30,9 @@ export interface StockageVersions {
 
 const stockageLocal: StockageVersions = {
   lire: (cle) => lireLocal(cle),
-  ecrire: (cle, v) => { if (!ecrireLocal(cle, v)) throw new Error('stockage indisponible'); },
+  ecrire: (cle, v) => {
+    if (!ecrireLocal(cle, v)) throw new Error('stockage indisponible');
+  },
   retirer: (cle) => retirerLocal(cle),
 };
 

@@ -2,11 +2,32 @@
 // popover (month and year lists, ten-year jumps, Monday-first grid).
 import { useEffect, useRef, useState, type CSSProperties } from 'react';
 import { useCoquilleOptionnelle } from '../coquille/contexte';
-import { dateDuJour, isoVersDateFr, masquerDate, segmentDate, validerDate, validerDatePartielle, MSG_DATE_OBLIGATOIRE, joursDansMois } from '../donnees/format';
+import {
+  dateDuJour,
+  isoVersDateFr,
+  masquerDate,
+  segmentDate,
+  validerDate,
+  validerDatePartielle,
+  MSG_DATE_OBLIGATOIRE,
+  joursDansMois,
+} from '../donnees/format';
 import type { ColonneTelephone, Profil } from './agencement';
 
-export const MOIS = ['Janvier', 'Février', 'Mars', 'Avril', 'Mai', 'Juin', 'Juillet', 'Août', 'Septembre', 'Octobre',
-  'Novembre', 'Décembre'];
+export const MOIS = [
+  'Janvier',
+  'Février',
+  'Mars',
+  'Avril',
+  'Mai',
+  'Juin',
+  'Juillet',
+  'Août',
+  'Septembre',
+  'Octobre',
+  'Novembre',
+  'Décembre',
+];
 export const JOURS_SEMAINE = ['Lu', 'Ma', 'Me', 'Je', 'Ve', 'Sa', 'Di'];
 const ANNEE_MIN = 1920;
 const ANNEE_MAX = 2050;
@@ -37,8 +58,19 @@ interface Props {
 }
 
 export function ChampDate({
-  cle, libelle, libelleCourt, valeur, obligatoire = false, erreurFormulaire, pourcentage = 25, profil = 'modere',
-  ligne = 0, colonneTelephone = 'full', surChangement, style, className,
+  cle,
+  libelle,
+  libelleCourt,
+  valeur,
+  obligatoire = false,
+  erreurFormulaire,
+  pourcentage = 25,
+  profil = 'modere',
+  ligne = 0,
+  colonneTelephone = 'full',
+  surChangement,
+  style,
+  className,
 }: Props) {
   const coquille = useCoquilleOptionnelle();
   const [ouvert, setOuvert] = useState(false);
@@ -54,7 +86,9 @@ export function ChampDate({
   const isoCourant = controle.valide ? controle.iso : undefined;
 
   const ouvrir = () => {
-    const base = isoCourant ? new Date(Number(isoCourant.slice(0, 4)), Number(isoCourant.slice(5, 7)) - 1, 1) : new Date();
+    const base = isoCourant
+      ? new Date(Number(isoCourant.slice(0, 4)), Number(isoCourant.slice(5, 7)) - 1, 1)
+      : new Date();
     setVueAnnee(Math.min(ANNEE_MAX, Math.max(ANNEE_MIN, base.getFullYear())));
     setVueMois(base.getMonth());
     setOuvert(true);
@@ -92,7 +126,7 @@ export function ChampDate({
     const texte = masquerDate(brut);
     surChangement(texte);
     const r = validerDatePartielle(texte, obligatoire);
-    setErreur(r.valide ? null : r.erreur ?? null);
+    setErreur(r.valide ? null : (r.erreur ?? null));
   };
 
   const quitter = () => {
@@ -100,14 +134,14 @@ export function ChampDate({
       setErreur(obligatoire ? MSG_DATE_OBLIGATOIRE : null);
     } else {
       const r = validerDate(valeur);
-      setErreur(r.valide ? null : r.erreur ?? null);
+      setErreur(r.valide ? null : (r.erreur ?? null));
     }
   };
 
   const choisir = (texte: string) => {
     const r = validerDate(texte);
     surChangement(texte);
-    setErreur(r.valide ? null : r.erreur ?? null);
+    setErreur(r.valide ? null : (r.erreur ?? null));
     setOuvert(false);
   };
 
@@ -130,68 +164,168 @@ export function ChampDate({
   };
 
   const { vides, jours } = grilleMois(vueAnnee, vueMois);
-  const jourActif = isoCourant && Number(isoCourant.slice(0, 4)) === vueAnnee && Number(isoCourant.slice(5, 7)) === vueMois + 1
-    ? Number(isoCourant.slice(8, 10)) : 0;
+  const jourActif =
+    isoCourant && Number(isoCourant.slice(0, 4)) === vueAnnee && Number(isoCourant.slice(5, 7)) === vueMois + 1
+      ? Number(isoCourant.slice(8, 10))
+      : 0;
   const erreurAffichee = erreur ?? erreurFormulaire ?? null;
   const idErreur = `${cle}-erreur`;
 
   return (
-    <div ref={cadre} className={`m-champ m-champ--date m-tel-${colonneTelephone}${className ? ` ${className}` : ''}`}
-      style={style} data-profil={profil} data-ligne={ligne} data-pourcentage={pourcentage}>
+    <div
+      ref={cadre}
+      className={`m-champ m-champ--date m-tel-${colonneTelephone}${className ? ` ${className}` : ''}`}
+      style={style}
+      data-profil={profil}
+      data-ligne={ligne}
+      data-pourcentage={pourcentage}
+    >
       <label className="m-champ__libelle" htmlFor={cle} title={libelle}>
-        {libelleCourt}{obligatoire && <span className="m-requis" aria-hidden="true"> *</span>}
+        {libelleCourt}
+        {obligatoire && (
+          <span className="m-requis" aria-hidden="true">
+            {' '}
+            *
+          </span>
+        )}
       </label>
       <div className="m-date">
         <input
-          ref={saisie} id={cle} name={cle} className={`v-saisie m-saisie${erreurAffichee ? ' m-saisie--erreur' : ''}`}
-          type="text" inputMode="numeric" autoComplete="off" maxLength={10} placeholder="JJ/MM/AAAA"
-          value={valeur} aria-invalid={erreurAffichee ? true : undefined} aria-describedby={erreurAffichee ? idErreur : undefined}
+          ref={saisie}
+          id={cle}
+          name={cle}
+          className={`v-saisie m-saisie${erreurAffichee ? ' m-saisie--erreur' : ''}`}
+          type="text"
+          inputMode="numeric"
+          autoComplete="off"
+          maxLength={10}
+          placeholder="JJ/MM/AAAA"
+          value={valeur}
+          aria-invalid={erreurAffichee ? true : undefined}
+          aria-describedby={erreurAffichee ? idErreur : undefined}
           aria-required={obligatoire || undefined}
-          onChange={(e) => changer(e.target.value)} onBlur={quitter} onDoubleClick={selectionnerPartie}
+          onChange={(e) => changer(e.target.value)}
+          onBlur={quitter}
+          onDoubleClick={selectionnerPartie}
           onTouchEnd={() => {
             const t = Date.now();
             if (t - dernierToucher.current < 320) setTimeout(selectionnerPartie, 0);
             dernierToucher.current = t;
           }}
         />
-        <button type="button" className="m-date__bouton" title="Choisir dans le calendrier (sélection directe année / décennie)"
-          aria-label={`Ouvrir le calendrier pour ${libelle}`} aria-expanded={ouvert}
-          onClick={() => (ouvert ? fermer() : ouvrir())}>
-          <svg aria-hidden="true" width="20" height="20" viewBox="0 0 24 24" fill="none" stroke="currentColor" strokeWidth="2"
-            strokeLinecap="round" strokeLinejoin="round"><rect x="3" y="5" width="18" height="16" rx="2" /><path d="M3 10h18M8 3v4M16 3v4" /></svg>
+        <button
+          type="button"
+          className="m-date__bouton"
+          title="Choisir dans le calendrier (sélection directe année / décennie)"
+          aria-label={`Ouvrir le calendrier pour ${libelle}`}
+          aria-expanded={ouvert}
+          onClick={() => (ouvert ? fermer() : ouvrir())}
+        >
+          <svg
+            aria-hidden="true"
+            width="20"
+            height="20"
+            viewBox="0 0 24 24"
+            fill="none"
+            stroke="currentColor"
+            strokeWidth="2"
+            strokeLinecap="round"
+            strokeLinejoin="round"
+          >
+            <rect x="3" y="5" width="18" height="16" rx="2" />
+            <path d="M3 10h18M8 3v4M16 3v4" />
+          </svg>
         </button>
-        <input ref={systeme} type="date" className="m-date__systeme" tabIndex={-1} aria-hidden="true"
-          onChange={(e) => { if (e.target.value) choisir(isoVersDateFr(e.target.value)); }} />
+        <input
+          ref={systeme}
+          type="date"
+          className="m-date__systeme"
+          tabIndex={-1}
+          aria-hidden="true"
+          onChange={(e) => {
+            if (e.target.value) choisir(isoVersDateFr(e.target.value));
+          }}
+        />
         {ouvert && (
           <div className="m-calendrier" role="dialog" aria-label={`Calendrier : ${libelle}`}>
             <div className="m-calendrier__haut">
-              <button type="button" title="Reculer de 10 ans" onClick={() => setVueAnnee((a) => Math.max(ANNEE_MIN, a - 10))}>-10a</button>
+              <button
+                type="button"
+                title="Reculer de 10 ans"
+                onClick={() => setVueAnnee((a) => Math.max(ANNEE_MIN, a - 10))}
+              >
+                -10a
+              </button>
               <select aria-label="Mois" value={vueMois} onChange={(e) => setVueMois(Number(e.target.value))}>
-                {MOIS.map((m, i) => <option key={m} value={i}>{m}</option>)}
+                {MOIS.map((m, i) => (
+                  <option key={m} value={i}>
+                    {m}
+                  </option>
+                ))}
               </select>
               <select aria-label="Année" value={vueAnnee} onChange={(e) => setVueAnnee(Number(e.target.value))}>
-                {ANNEES.map((a) => <option key={a} value={a}>{a}</option>)}
+                {ANNEES.map((a) => (
+                  <option key={a} value={a}>
+                    {a}
+                  </option>
+                ))}
               </select>
-              <button type="button" title="Avancer de 10 ans" onClick={() => setVueAnnee((a) => Math.min(ANNEE_MAX, a + 10))}>+10a</button>
+              <button
+                type="button"
+                title="Avancer de 10 ans"
+                onClick={() => setVueAnnee((a) => Math.min(ANNEE_MAX, a + 10))}
+              >
+                +10a
+              </button>
             </div>
             <div className="m-calendrier__grille" role="grid">
-              {JOURS_SEMAINE.map((j) => <span key={j} className="m-calendrier__entete" role="columnheader">{j}</span>)}
-              {Array.from({ length: vides }, (_, i) => <span key={`v${i}`} aria-hidden="true" />)}
+              {JOURS_SEMAINE.map((j) => (
+                <span key={j} className="m-calendrier__entete" role="columnheader">
+                  {j}
+                </span>
+              ))}
+              {Array.from({ length: vides }, (_, i) => (
+                <span key={`v${i}`} aria-hidden="true" />
+              ))}
               {Array.from({ length: jours }, (_, i) => i + 1).map((j) => (
-                <button key={j} type="button" className={j === jourActif ? 'm-calendrier__jour m-calendrier__jour--actif' : 'm-calendrier__jour'}
-                  aria-pressed={j === jourActif} aria-label={`${j} ${MOIS[vueMois]} ${vueAnnee}`}
-                  onClick={() => choisir(`${deux(j)}/${deux(vueMois + 1)}/${vueAnnee}`)}>{j}</button>
+                <button
+                  key={j}
+                  type="button"
+                  className={j === jourActif ? 'm-calendrier__jour m-calendrier__jour--actif' : 'm-calendrier__jour'}
+                  aria-pressed={j === jourActif}
+                  aria-label={`${j} ${MOIS[vueMois]} ${vueAnnee}`}
+                  onClick={() => choisir(`${deux(j)}/${deux(vueMois + 1)}/${vueAnnee}`)}
+                >
+                  {j}
+                </button>
               ))}
             </div>
             <div className="m-calendrier__pied">
-              <button type="button" onClick={() => { surChangement(dateDuJour()); setErreur(null); setOuvert(false); }}>Aujourd'hui</button>
-              <button type="button" title="Sélecteur système" onClick={ouvrirSysteme}>Système</button>
-              <button type="button" onClick={fermer}>Fermer</button>
+              <button
+                type="button"
+                onClick={() => {
+                  surChangement(dateDuJour());
+                  setErreur(null);
+                  setOuvert(false);
+                }}
+              >
+                Aujourd'hui
+              </button>
+              <button type="button" title="Sélecteur système" onClick={ouvrirSysteme}>
+                Système
+              </button>
+              <button type="button" onClick={fermer}>
+                Fermer
+              </button>
             </div>
           </div>
         )}
       </div>
-      {erreurAffichee && <p className="m-champ__erreur" id={idErreur} role="alert">{erreurAffichee}</p>}
+      {erreurAffichee && (
+        <p className="m-champ__erreur" id={idErreur} role="alert">
+          {erreurAffichee}
+        </p>
+      )}
     </div>
   );
 }

@@ -14,7 +14,14 @@ function Date_({ initiale = '', obligatoire = false }: { initiale?: string; obli
   const [v, setV] = useState(initiale);
   return (
     <>
-      <ChampDate cle="date_vente" libelle="Date de la vente" libelleCourt="Date" valeur={v} obligatoire={obligatoire} surChangement={setV} />
+      <ChampDate
+        cle="date_vente"
+        libelle="Date de la vente"
+        libelleCourt="Date"
+        valeur={v}
+        obligatoire={obligatoire}
+        surChangement={setV}
+      />
       <button type="button">Dehors</button>
     </>
   );
@@ -55,8 +62,15 @@ describe('date field', () => {
     const calendrier = screen.getByRole('dialog', { name: 'Calendrier : Date de la vente' });
     expect((screen.getByLabelText('Mois') as HTMLSelectElement).value).toBe('1');
     expect((screen.getByLabelText('Année') as HTMLSelectElement).value).toBe('2024');
-    expect(Array.from(calendrier.querySelectorAll('[role="columnheader"]')).map((e) => e.textContent))
-      .toEqual(['Lu', 'Ma', 'Me', 'Je', 'Ve', 'Sa', 'Di']);
+    expect(Array.from(calendrier.querySelectorAll('[role="columnheader"]')).map((e) => e.textContent)).toEqual([
+      'Lu',
+      'Ma',
+      'Me',
+      'Je',
+      'Ve',
+      'Sa',
+      'Di',
+    ]);
     expect(screen.getByRole('button', { name: '15 Février 2024' }).getAttribute('aria-pressed')).toBe('true');
     expect(screen.getAllByRole('button', { name: / Février 2024$/ })).toHaveLength(29);
     fireEvent.click(screen.getByRole('button', { name: '29 Février 2024' }));
@@ -90,7 +104,9 @@ describe('date field', () => {
       fireEvent.pointerDown(screen.getByRole('button', { name: 'Dehors' }));
       expect(screen.queryByRole('dialog')).toBeNull();
       ouvrir();
-      act(() => { window.dispatchEvent(new Event('vestra-back-cal')); });
+      act(() => {
+        window.dispatchEvent(new Event('vestra-back-cal'));
+      });
       expect(screen.queryByRole('dialog')).toBeNull();
       ouvrir();
       fireEvent.click(screen.getByRole('button', { name: 'Fermer' }));
@@ -110,7 +126,13 @@ describe('number input', () => {
     const champ: Champ = { cle: 'prix_unitaire', libelle: 'Prix unitaire', type };
     return (
       <>
-        <ChampSaisie champ={champ} presentation={presentationChamp(champ)} valeur={v} devise="FCFA" surChangement={setV} />
+        <ChampSaisie
+          champ={champ}
+          presentation={presentationChamp(champ)}
+          valeur={v}
+          devise="FCFA"
+          surChangement={setV}
+        />
         <output data-testid="stocke">{JSON.stringify(v)}</output>
       </>
     );

@@ -24,39 +24,92 @@ const NOMBRES = new Set(['entier', 'decimal', 'montant']);
 const EN_COURS = /^-?$|^-0+$|^-?\d*[.,]\d*$/;
 const EN_COURS_ENTIER = /^-0*$/;
 
-function SaisieNombre({ id, type, valeur, placeholder, titre, invalide, decrit, surChangement }: {
-  id: string; type: string; valeur: unknown; placeholder: string; titre: string; invalide: boolean; decrit?: string;
+function SaisieNombre({
+  id,
+  type,
+  valeur,
+  placeholder,
+  titre,
+  invalide,
+  decrit,
+  surChangement,
+}: {
+  id: string;
+  type: string;
+  valeur: unknown;
+  placeholder: string;
+  titre: string;
+  invalide: boolean;
+  decrit?: string;
   surChangement: (v: number | '') => void;
 }) {
   const [focus, setFocus] = useState(false);
   const [brut, setBrut] = useState('');
   const decimal = type === 'decimal';
   let texte = afficherSaisieNumerique(valeur, type, focus);
-  if (focus && (decimal ? EN_COURS : EN_COURS_ENTIER).test(brut) && lireSaisieNumerique(brut, decimal) === (valeur === undefined || valeur === null ? '' : valeur)) {
+  if (
+    focus &&
+    (decimal ? EN_COURS : EN_COURS_ENTIER).test(brut) &&
+    lireSaisieNumerique(brut, decimal) === (valeur === undefined || valeur === null ? '' : valeur)
+  ) {
     texte = brut;
   }
   return (
-    <input id={id} name={id} className={`v-saisie m-saisie m-saisie--nombre${invalide ? ' m-saisie--erreur' : ''}`}
-      type="text" inputMode={decimal ? 'decimal' : 'numeric'} autoComplete="off" placeholder={placeholder} title={titre}
-      value={texte} aria-invalid={invalide || undefined} aria-describedby={decrit}
-      onFocus={() => { setFocus(true); setBrut(''); }} onBlur={() => setFocus(false)}
+    <input
+      id={id}
+      name={id}
+      className={`v-saisie m-saisie m-saisie--nombre${invalide ? ' m-saisie--erreur' : ''}`}
+      type="text"
+      inputMode={decimal ? 'decimal' : 'numeric'}
+      autoComplete="off"
+      placeholder={placeholder}
+      title={titre}
+      value={texte}
+      aria-invalid={invalide || undefined}
+      aria-describedby={decrit}
+      onFocus={() => {
+        setFocus(true);
+        setBrut('');
+      }}
+      onBlur={() => setFocus(false)}
       onChange={(e) => {
         setBrut(e.target.value);
         surChangement(lireSaisieNumerique(e.target.value, decimal));
-      }} />
+      }}
+    />
   );
 }
 
-export function ChampSaisie({ champ, presentation: p, agencement, colonneTelephone = 'full', valeur, erreur, devise, surChangement, style }: Props) {
+export function ChampSaisie({
+  champ,
+  presentation: p,
+  agencement,
+  colonneTelephone = 'full',
+  valeur,
+  erreur,
+  devise,
+  surChangement,
+  style,
+}: Props) {
   const id = champ.cle;
   const idErreur = `${id}-erreur`;
   const idAide = `${id}-aide`;
   if (champ.type === 'date') {
     return (
-      <ChampDate cle={id} libelle={p.labelComplet} libelleCourt={p.label} valeur={valeur === undefined || valeur === null ? '' : String(valeur)}
-        obligatoire={champ.obligatoire} erreurFormulaire={erreur} pourcentage={agencement?.pourcentage}
-        profil={agencement?.profil} ligne={agencement?.ligneIndex} colonneTelephone={colonneTelephone}
-        surChangement={(t) => surChangement(t)} style={style} />
+      <ChampDate
+        cle={id}
+        libelle={p.labelComplet}
+        libelleCourt={p.label}
+        valeur={valeur === undefined || valeur === null ? '' : String(valeur)}
+        obligatoire={champ.obligatoire}
+        erreurFormulaire={erreur}
+        pourcentage={agencement?.pourcentage}
+        profil={agencement?.profil}
+        ligne={agencement?.ligneIndex}
+        colonneTelephone={colonneTelephone}
+        surChangement={(t) => surChangement(t)}
+        style={style}
+      />
     );
   }
   const texte = valeur === undefined || valeur === null ? '' : String(valeur);
@@ -64,51 +117,112 @@ export function ChampSaisie({ champ, presentation: p, agencement, colonneTelepho
   let controle;
   if (champ.type === 'calcule') {
     controle = (
-      <input id={id} className="v-saisie m-saisie m-saisie--calcule" type="text" readOnly tabIndex={-1}
-        value={formaterValeur(champ, valeur, devise)} title={p.hint} aria-describedby={idAide} />
+      <input
+        id={id}
+        className="v-saisie m-saisie m-saisie--calcule"
+        type="text"
+        readOnly
+        tabIndex={-1}
+        value={formaterValeur(champ, valeur, devise)}
+        title={p.hint}
+        aria-describedby={idAide}
+      />
     );
   } else if (champ.type === 'select' || champ.type === 'statut') {
     const options = [...(champ.options ?? [])];
     // A value that came from a sample, an import or sync stays selectable.
     if (texte !== '' && !options.includes(texte)) options.push(texte);
     controle = (
-      <select id={id} name={id} className={`v-saisie m-saisie${erreur ? ' m-saisie--erreur' : ''}`} value={texte} title={p.hint}
-        aria-invalid={erreur ? true : undefined} aria-describedby={decrit} onChange={(e) => surChangement(e.target.value)}>
+      <select
+        id={id}
+        name={id}
+        className={`v-saisie m-saisie${erreur ? ' m-saisie--erreur' : ''}`}
+        value={texte}
+        title={p.hint}
+        aria-invalid={erreur ? true : undefined}
+        aria-describedby={decrit}
+        onChange={(e) => surChangement(e.target.value)}
+      >
         <option value="">Sélectionner...</option>
-        {options.map((o) => <option key={o} value={o}>{o}</option>)}
+        {options.map((o) => (
+          <option key={o} value={o}>
+            {o}
+          </option>
+        ))}
       </select>
     );
   } else if (champ.type === 'textarea') {
     controle = (
-      <textarea id={id} name={id} className={`v-saisie m-saisie m-saisie--zone${erreur ? ' m-saisie--erreur' : ''}`} rows={3}
-        value={texte} placeholder={p.placeholder} title={p.hint} aria-invalid={erreur ? true : undefined} aria-describedby={decrit}
-        onChange={(e) => surChangement(e.target.value)} />
+      <textarea
+        id={id}
+        name={id}
+        className={`v-saisie m-saisie m-saisie--zone${erreur ? ' m-saisie--erreur' : ''}`}
+        rows={3}
+        value={texte}
+        placeholder={p.placeholder}
+        title={p.hint}
+        aria-invalid={erreur ? true : undefined}
+        aria-describedby={decrit}
+        onChange={(e) => surChangement(e.target.value)}
+      />
     );
   } else if (NOMBRES.has(champ.type)) {
     controle = (
-      <SaisieNombre id={id} type={champ.type} valeur={valeur} placeholder={p.placeholder} titre={p.hint} invalide={Boolean(erreur)}
-        decrit={decrit} surChangement={surChangement} />
+      <SaisieNombre
+        id={id}
+        type={champ.type}
+        valeur={valeur}
+        placeholder={p.placeholder}
+        titre={p.hint}
+        invalide={Boolean(erreur)}
+        decrit={decrit}
+        surChangement={surChangement}
+      />
     );
   } else {
     const tel = estChampTelephone(champ.cle);
     controle = (
-      <input id={id} name={id} className={`v-saisie m-saisie${champ.auto ? ' m-saisie--auto' : ''}${erreur ? ' m-saisie--erreur' : ''}`}
-        type={tel ? 'tel' : 'text'} inputMode={tel ? 'tel' : undefined} autoComplete="off" value={texte} placeholder={p.placeholder}
-        title={p.hint} aria-invalid={erreur ? true : undefined} aria-describedby={decrit}
-        onChange={(e) => surChangement(e.target.value)} />
+      <input
+        id={id}
+        name={id}
+        className={`v-saisie m-saisie${champ.auto ? ' m-saisie--auto' : ''}${erreur ? ' m-saisie--erreur' : ''}`}
+        type={tel ? 'tel' : 'text'}
+        inputMode={tel ? 'tel' : undefined}
+        autoComplete="off"
+        value={texte}
+        placeholder={p.placeholder}
+        title={p.hint}
+        aria-invalid={erreur ? true : undefined}
+        aria-describedby={decrit}
+        onChange={(e) => surChangement(e.target.value)}
+      />
     );
   }
   return (
     <div className={`m-champ m-tel-${colonneTelephone}`} style={style} data-profil={agencement?.profil}>
       <div className="m-champ__tete">
         <label className="m-champ__libelle" htmlFor={id} title={p.tooltip}>
-          {p.label}{champ.obligatoire && <span className="m-requis" aria-hidden="true"> *</span>}
+          {p.label}
+          {champ.obligatoire && (
+            <span className="m-requis" aria-hidden="true">
+              {' '}
+              *
+            </span>
+          )}
         </label>
-        <span className="m-aide" title={p.hint} aria-hidden="true">?</span>
+        <span className="m-aide" title={p.hint} aria-hidden="true">
+          ?
+        </span>
       </div>
       {controle}
-      <p className="m-champ__aide" id={idAide}>{p.hint}</p>
-      {erreur && <p className="m-champ__erreur" id={idErreur} role="alert">{erreur}</p>}
+      <p className="m-champ__aide" id={idAide}>
+        {p.hint}
+      </p>
+      {erreur && (
+        <p className="m-champ__erreur" id={idErreur} role="alert">
+          {erreur}
+        </p>
+      )}
     </div>
   );
 }

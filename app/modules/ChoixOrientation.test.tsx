@@ -14,9 +14,13 @@ describe('orientation choice of the module tools', () => {
     render(<ChoixOrientation type="liste" compact />);
     expect(screen.getByText('Orientation :')).toBeTruthy();
     expect(coche('Paysage')).toBe('true');
-    act(() => { memoriserOrientation('liste', 'portrait'); });
+    act(() => {
+      memoriserOrientation('liste', 'portrait');
+    });
     expect([coche('Portrait'), coche('Paysage')]).toEqual(['true', 'false']);
-    act(() => { reinitialiserOrientations(); });
+    act(() => {
+      reinitialiserOrientations();
+    });
     expect(coche('Paysage')).toBe('true');
     fireEvent.click(screen.getByRole('radio', { name: 'Portrait' }));
     expect(coche('Portrait')).toBe('true');

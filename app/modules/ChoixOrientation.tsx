@@ -3,7 +3,12 @@
 import { useEffect, useState } from 'react';
 import { ChoixOrientation as Choix } from '../documents/ChoixOrientation';
 import {
-  EVENEMENT_ORIENTATION, memoriserOrientation, orientationMemorisee, orientationRecommandee, type Orientation, type TypeDocument,
+  EVENEMENT_ORIENTATION,
+  memoriserOrientation,
+  orientationMemorisee,
+  orientationRecommandee,
+  type Orientation,
+  type TypeDocument,
 } from '../documents/orientation';
 
 export function ChoixOrientation({ type, compact = false }: { type: TypeDocument; compact?: boolean }) {
@@ -15,7 +20,11 @@ export function ChoixOrientation({ type, compact = false }: { type: TypeDocument
     return () => window.removeEventListener(EVENEMENT_ORIENTATION, relire);
   }, [type]);
   return (
-    <Choix valeur={courante} recommandee={orientationRecommandee(type)} compact={compact}
-      onChange={(o) => memoriserOrientation(type, o)} />
+    <Choix
+      valeur={courante}
+      recommandee={orientationRecommandee(type)}
+      compact={compact}
+      onChange={(o) => memoriserOrientation(type, o)}
+    />
   );
 }

@@ -19,8 +19,12 @@ const clients = moduleParId('module2');
 beforeAll(() => {
   window.scrollTo = () => {};
   // jsdom has no modal dialogs.
-  HTMLDialogElement.prototype.showModal ??= function (this: HTMLDialogElement) { this.setAttribute('open', ''); };
-  HTMLDialogElement.prototype.close ??= function (this: HTMLDialogElement) { this.removeAttribute('open'); };
+  HTMLDialogElement.prototype.showModal ??= function (this: HTMLDialogElement) {
+    this.setAttribute('open', '');
+  };
+  HTMLDialogElement.prototype.close ??= function (this: HTMLDialogElement) {
+    this.removeAttribute('open');
+  };
 });
 beforeEach(async () => {
   await baseNeuve();
@@ -32,11 +36,18 @@ beforeEach(async () => {
 afterEach(cleanup);
 
 let recomptages = 0;
-const ecran = () => render(
-  <ContexteCoquille.Provider value={coquilleFactice({ donneesModifiees: () => { recomptages++; } })}>
-    <EcranModule module={clients} />
-  </ContexteCoquille.Provider>,
-);
+const ecran = () =>
+  render(
+    <ContexteCoquille.Provider
+      value={coquilleFactice({
+        donneesModifiees: () => {
+          recomptages++;
+        },
+      })}
+    >
+      <EcranModule module={clients} />
+    </ContexteCoquille.Provider>,
+  );
 const lectureFinie = () => waitFor(() => expect(document.querySelector('[data-lecture="finie"]')).not.toBeNull());
 const journal = async (action: string) => (await lireJournal()).filter((e) => e.action === action);
 
@@ -47,7 +58,10 @@ describe('module screen', () => {
     fireEvent.click(screen.getByRole('button', { name: 'Ajouter Clients et répertoire' }));
     fireEvent.change(document.querySelector('#nom_complet')!, { target: { value: 'Awa Diop' } });
     const bouton = screen.getByRole('button', { name: 'Enregistrer' });
-    await act(async () => { fireEvent.click(bouton); fireEvent.click(bouton); });
+    await act(async () => {
+      fireEvent.click(bouton);
+      fireEvent.click(bouton);
+    });
     await waitFor(async () => expect(await journal('CREATION')).toHaveLength(1));
     await new Promise((ok) => setTimeout(ok, 100));
     expect((await lireTable(clients.table)).map((f) => f.nom_complet)).toEqual(['Awa Diop']);
@@ -64,7 +78,10 @@ describe('module screen', () => {
     fireEvent.click(screen.getByRole('checkbox', { name: 'Tout sélectionner' }));
     fireEvent.click(screen.getByRole('button', { name: 'Supprimer (2)' }));
     const confirmer = screen.getByRole('button', { name: 'Confirmer la suppression' });
-    await act(async () => { fireEvent.click(confirmer); fireEvent.click(confirmer); });
+    await act(async () => {
+      fireEvent.click(confirmer);
+      fireEvent.click(confirmer);
+    });
     await waitFor(async () => expect(await lireTable(clients.table)).toEqual([]));
     await new Promise((ok) => setTimeout(ok, 100));
     expect((await journal('SUPPRESSION_GROUPEE')).map((e) => e.details)).toEqual(['nb=2']);
@@ -76,7 +93,9 @@ describe('module screen', () => {
     ecran();
     await lectureFinie();
     fireEvent.change(screen.getByRole('searchbox'), { target: { value: 'zzz introuvable' } });
-    await waitFor(() => expect(screen.getByText('Aucun résultat ne correspond à votre recherche ou à vos filtres.')).toBeTruthy());
+    await waitFor(() =>
+      expect(screen.getByText('Aucun résultat ne correspond à votre recherche ou à vos filtres.')).toBeTruthy(),
+    );
     fireEvent.click(screen.getByRole('button', { name: 'Effacer les filtres' }));
     await waitFor(() => expect(screen.getByText('Établissements Mabiala')).toBeTruthy());
     expect((screen.getByRole('searchbox') as HTMLInputElement).value).toBe('');
@@ -89,8 +108,12 @@ describe('module screen', () => {
     fireEvent.change(document.querySelector('#nom_complet')!, { target: { value: 'Binta Sow' } });
     fireEvent.click(screen.getAllByRole('button', { name: 'Annuler' }).at(-1)!);
     const dialogue = await screen.findByRole('dialog', { name: 'Modifications non enregistrées' });
-    await act(async () => { fireEvent.click(within(dialogue).getByRole('button', { name: 'Enregistrer' })); });
-    await waitFor(async () => expect((await lireTable(clients.table)).map((f) => f.nom_complet)).toEqual(['Binta Sow']));
+    await act(async () => {
+      fireEvent.click(within(dialogue).getByRole('button', { name: 'Enregistrer' }));
+    });
+    await waitFor(async () =>
+      expect((await lireTable(clients.table)).map((f) => f.nom_complet)).toEqual(['Binta Sow']),
+    );
   });
 
   it('the selection document lists the selected rows shown and counts every selected record', async () => {
@@ -103,7 +126,9 @@ describe('module screen', () => {
     fireEvent.change(screen.getByRole('searchbox'), { target: { value: 'binta' } });
     await waitFor(() => expect(screen.queryByText('Awa Diop')).toBeNull());
     fireEvent.click(screen.getByRole('button', { name: 'PDF / Imprimer la sélection (2)' }));
-    const visionneuse = await screen.findByRole('dialog', { name: 'Visualiseur PDF A4 : Clients et répertoire — Sélection (2)' });
+    const visionneuse = await screen.findByRole('dialog', {
+      name: 'Visualiseur PDF A4 : Clients et répertoire — Sélection (2)',
+    });
     await waitFor(() => expect(within(visionneuse).getAllByText('Binta Sow').length).toBeGreaterThan(0));
     expect(within(visionneuse).queryByText('Awa Diop')).toBeNull();
     fermerApercu();
@@ -121,8 +146,12 @@ describe('module screen', () => {
     await waitFor(() => expect(document.body.textContent).toContain('999'));
     fireEvent.click(screen.getByRole('button', { name: 'Modifier' }));
     fireEvent.change(document.querySelector('#ville')!, { target: { value: 'Thiès' } });
-    await act(async () => { fireEvent.click(screen.getByRole('button', { name: 'Mettre à jour' })); });
-    await waitFor(async () => expect((await lireCle<Record<string, unknown>>(clients.table, f.id))?.ville).toBe('Thiès'));
+    await act(async () => {
+      fireEvent.click(screen.getByRole('button', { name: 'Mettre à jour' }));
+    });
+    await waitFor(async () =>
+      expect((await lireCle<Record<string, unknown>>(clients.table, f.id))?.ville).toBe('Thiès'),
+    );
     expect((await lireCle<Record<string, unknown>>(clients.table, f.id))?.telephone).toBe('999');
   });
 });

@@ -7,20 +7,50 @@ import { useCoquille } from '../coquille/contexte';
 import { Bouton } from '../commun/ui/Bouton';
 import { Dialogue } from '../commun/ui/Dialogue';
 import {
-  demandeFiche, demandeListe, demandeSelection, demandeVierge, envoyerWhatsApp, fermerDocument, imprimerDemande, ouvrirApercu,
+  demandeFiche,
+  demandeListe,
+  demandeSelection,
+  demandeVierge,
+  envoyerWhatsApp,
+  fermerDocument,
+  imprimerDemande,
+  ouvrirApercu,
   type DemandeDocument,
 } from './actionsDocuments';
-import { copieEnregistree, copieSupprimee, copieTable, prechargerTables, relireTable, vueMemorisee } from '../donnees/cacheTables';
+import {
+  copieEnregistree,
+  copieSupprimee,
+  copieTable,
+  prechargerTables,
+  relireTable,
+  vueMemorisee,
+} from '../donnees/cacheTables';
 import { TABLES_MODULES, evaluerCalcules } from '../donnees/catalogue';
 import { enregistrer, supprimer, type ContexteEcriture } from './canal';
 import { FicheModule } from './FicheModule';
 import { FormulaireModule } from './FormulaireModule';
 import {
-  avecOptions, controlerValeurs, ecrireBrouillon, effacerBrouillon, ficheAEnregistrer, lireBrouillon, messageEncaissement,
-  mouvementEncaissement, resumeWhatsApp, valeursEdition, valeursNouvelles, versionDeBase,
+  avecOptions,
+  controlerValeurs,
+  ecrireBrouillon,
+  effacerBrouillon,
+  ficheAEnregistrer,
+  lireBrouillon,
+  messageEncaissement,
+  mouvementEncaissement,
+  resumeWhatsApp,
+  valeursEdition,
+  valeursNouvelles,
+  versionDeBase,
 } from './formulaire';
 import {
-  ecrireContexteListe, filtrerFiches, libelleEnregistrement, lireContexteListe, normaliserRecherche, preparerFiches, texteRecherche,
+  ecrireContexteListe,
+  filtrerFiches,
+  libelleEnregistrement,
+  lireContexteListe,
+  normaliserRecherche,
+  preparerFiches,
+  texteRecherche,
   trierFiches,
   type ContexteListe,
 } from './liste';
@@ -62,9 +92,15 @@ function EcranModuleInterne({ module: descripteur }: { module: Module }) {
   const devise = c.identite.devise || 'FCFA';
   const { peutEcrire, peutSupprimer } = c.capacites;
   const telephone = useTelephone();
-  const ecriture: ContexteEcriture = useMemo(() => ({
-    table: module.table, utilisateur: c.utilisateur, formation, secondaire: c.modeSecondaire,
-  }), [module.table, c.utilisateur, formation, c.modeSecondaire]);
+  const ecriture: ContexteEcriture = useMemo(
+    () => ({
+      table: module.table,
+      utilisateur: c.utilisateur,
+      formation,
+      secondaire: c.modeSecondaire,
+    }),
+    [module.table, c.utilisateur, formation, c.modeSecondaire],
+  );
 
   const [vue, setVue] = useState<Vue>('liste');
   const [fiches, setFiches] = useState<Fiche[] | null>(() => {
@@ -108,7 +144,7 @@ function EcranModuleInterne({ module: descripteur }: { module: Module }) {
       if (fraiches) {
         setFiches(vueMemorisee(fraiches, `prep-${formation}`, () => preparerFiches(fraiches, formation)));
         // An open sheet shows the record as now stored, not as first drawn.
-        setFicheOuverte((o) => (o ? fraiches.find((f) => f.id === o.id) ?? o : o));
+        setFicheOuverte((o) => (o ? (fraiches.find((f) => f.id === o.id) ?? o) : o));
       }
     } finally {
       lectures.current--;
@@ -116,16 +152,21 @@ function EcranModuleInterne({ module: descripteur }: { module: Module }) {
     }
   }, [module.table, formation]);
 
-  const prendreCopie = useCallback((copie: Fiche[] | undefined) => {
-    if (copie) setFiches(vueMemorisee(copie, `prep-${formation}`, () => preparerFiches(copie, formation)));
-    void charger();
-  }, [charger, formation]);
+  const prendreCopie = useCallback(
+    (copie: Fiche[] | undefined) => {
+      if (copie) setFiches(vueMemorisee(copie, `prep-${formation}`, () => preparerFiches(copie, formation)));
+      void charger();
+    },
+    [charger, formation],
+  );
 
   useEffect(() => {
     let minuterie = 0;
     void charger().then(() => {
       // The other modules then open at once too.
-      minuterie = window.setTimeout(() => { void prechargerTables(TABLES_MODULES); }, 1500);
+      minuterie = window.setTimeout(() => {
+        void prechargerTables(TABLES_MODULES);
+      }, 1500);
     });
     return () => window.clearTimeout(minuterie);
   }, [charger]);
@@ -145,9 +186,12 @@ function EcranModuleInterne({ module: descripteur }: { module: Module }) {
   }, [fiches]);
 
   const triees = useMemo(
-    () => (fiches
-      ? vueMemorisee(fiches, `tri-${contexte.triColonne}-${contexte.triSens}`, () => trierFiches(fiches, module, contexte.triColonne, contexte.triSens))
-      : []),
+    () =>
+      fiches
+        ? vueMemorisee(fiches, `tri-${contexte.triColonne}-${contexte.triSens}`, () =>
+            trierFiches(fiches, module, contexte.triColonne, contexte.triSens),
+          )
+        : [],
     [fiches, module, contexte.triColonne, contexte.triSens],
   );
   // Typing on at the end of the query only narrows the previous result.
@@ -155,20 +199,29 @@ function EcranModuleInterne({ module: descripteur }: { module: Module }) {
   const affichees = useMemo(() => {
     const requete = normaliserRecherche(contexte.recherche).trim();
     const p = precedent.current;
-    const base = p && p.source === triees && p.filtre === contexte.filtreStatut && p.requete !== '' && requete.startsWith(p.requete)
-      ? p.resultat : triees;
+    const base =
+      p &&
+      p.source === triees &&
+      p.filtre === contexte.filtreStatut &&
+      p.requete !== '' &&
+      requete.startsWith(p.requete)
+        ? p.resultat
+        : triees;
     const resultat = filtrerFiches(base, contexte.recherche, contexte.filtreStatut);
     precedent.current = { source: triees, requete, filtre: contexte.filtreStatut, resultat };
     return resultat;
   }, [triees, contexte.recherche, contexte.filtreStatut]);
 
-  const majContexte = useCallback((partiel: Partial<ContexteListe>) => {
-    setContexte((p) => {
-      const n = { ...p, ...partiel };
-      ecrireContexteListe(module.id, n);
-      return n;
-    });
-  }, [module.id]);
+  const majContexte = useCallback(
+    (partiel: Partial<ContexteListe>) => {
+      setContexte((p) => {
+        const n = { ...p, ...partiel };
+        ecrireContexteListe(module.id, n);
+        return n;
+      });
+    },
+    [module.id],
+  );
 
   // ----------------------------------------------------------- scroll memory
   const vueRef = useRef(vue);
@@ -184,7 +237,8 @@ function EcranModuleInterne({ module: descripteur }: { module: Module }) {
       if (image) return;
       image = requestAnimationFrame(() => {
         image = 0;
-        if (defilementRestaure.current) ecrireContexteListe(module.id, { ...contexteRef.current, scrollY: window.scrollY });
+        if (defilementRestaure.current)
+          ecrireContexteListe(module.id, { ...contexteRef.current, scrollY: window.scrollY });
       });
     };
     window.addEventListener('scroll', surDefilement, { passive: true });
@@ -206,9 +260,18 @@ function EcranModuleInterne({ module: descripteur }: { module: Module }) {
   }, [vue, fiches, module]);
 
   // ----------------------------------------------------------- shell notices
-  useEffect(() => { c.signalerSousVue(vue); }, [vue]);
-  useEffect(() => { c.signalerFormulaireModifie(modifie); }, [modifie]);
-  useEffect(() => () => { c.signalerFormulaireModifie(false); }, []);
+  useEffect(() => {
+    c.signalerSousVue(vue);
+  }, [vue]);
+  useEffect(() => {
+    c.signalerFormulaireModifie(modifie);
+  }, [modifie]);
+  useEffect(
+    () => () => {
+      c.signalerFormulaireModifie(false);
+    },
+    [],
+  );
 
   // ----------------------------------------------------------- navigation between views
   const allerListe = useCallback(() => {
@@ -281,7 +344,12 @@ function EcranModuleInterne({ module: descripteur }: { module: Module }) {
     valeursRef.current = suivantes;
     setValeurs(suivantes);
     setModifie(true);
-    if (erreurs[cle]) setErreurs((e) => { const r = { ...e }; delete r[cle]; return r; });
+    if (erreurs[cle])
+      setErreurs((e) => {
+        const r = { ...e };
+        delete r[cle];
+        return r;
+      });
     if (idEdite === null) ecrireBrouillon(module.id, formation, suivantes);
   };
 
@@ -302,8 +370,11 @@ function EcranModuleInterne({ module: descripteur }: { module: Module }) {
     // second press while the first save runs replays it instead of adding a record.
     const op = operation.current ?? { id: edition ?? nouvelUuid(), op_uuid: nouvelUuid() };
     operation.current = op;
-    const r = await enregistrer(ecriture, { ...ficheAEnregistrer(module, actuelles, edition), id: op.id, op_uuid: op.op_uuid },
-      edition ? baseVersion : null);
+    const r = await enregistrer(
+      ecriture,
+      { ...ficheAEnregistrer(module, actuelles, edition), id: op.id, op_uuid: op.op_uuid },
+      edition ? baseVersion : null,
+    );
     if (!r.ok) {
       setMessage(r.message ?? 'Enregistrement non appliqué.');
       setDialogueQuitter(false);
@@ -360,7 +431,7 @@ function EcranModuleInterne({ module: descripteur }: { module: Module }) {
     }
     prendreCopie(copieSupprimee(module.table, r.supprimes));
     if (faits.size > 0) c.donneesModifiees();
-    setMessage(r.ok ? `${demande.ids.length} élément(s) supprimé(s) définitivement.` : r.message ?? null);
+    setMessage(r.ok ? `${demande.ids.length} élément(s) supprimé(s) définitivement.` : (r.message ?? null));
   };
 
   // ----------------------------------------------------------- sheet actions
@@ -399,7 +470,15 @@ function EcranModuleInterne({ module: descripteur }: { module: Module }) {
   const selectionAffichee = () => affichees.filter((f) => selection.has(f.id));
 
   // ----------------------------------------------------------- back action
-  const etatRetour = useRef({ actionsTel, dialogueQuitter, outilsOuverts, suppression, vue, quitterFormulaire, allerListe });
+  const etatRetour = useRef({
+    actionsTel,
+    dialogueQuitter,
+    outilsOuverts,
+    suppression,
+    vue,
+    quitterFormulaire,
+    allerListe,
+  });
   etatRetour.current = { actionsTel, dialogueQuitter, outilsOuverts, suppression, vue, quitterFormulaire, allerListe };
   useEffect(() => {
     const surRetour = (e: Event) => {
@@ -424,7 +503,9 @@ function EcranModuleInterne({ module: descripteur }: { module: Module }) {
       {message !== null && (
         <>
           <span>{message}</span>
-          <Bouton variante="discret" etiquette="Fermer le message" onClick={() => setMessage(null)}>Fermer</Bouton>
+          <Bouton variante="discret" etiquette="Fermer le message" onClick={() => setMessage(null)}>
+            Fermer
+          </Bouton>
         </>
       )}
     </div>
@@ -434,17 +515,32 @@ function EcranModuleInterne({ module: descripteur }: { module: Module }) {
   if (vue === 'formulaire') {
     contenu = (
       <>
-        <BarreContexte titre={`${idEdite ? 'Modifier' : 'Nouveau'} · ${module.objetCentral}`} fin="Annuler" quitter={quitterFormulaire} />
+        <BarreContexte
+          titre={`${idEdite ? 'Modifier' : 'Nouveau'} · ${module.objetCentral}`}
+          fin="Annuler"
+          quitter={quitterFormulaire}
+        />
         {barreInfo}
-        <FormulaireModule module={module} valeurs={valeurs} vueCalculee={vueCalculee} erreurs={erreurs} edition={idEdite !== null}
-          devise={devise} proposerFormation={!formation && idEdite === null && !c.modeSecondaire}
-          surChangement={changerValeur} surEnregistrer={() => { void enregistrerFormulaire(); }} surAnnuler={quitterFormulaire}
+        <FormulaireModule
+          module={module}
+          valeurs={valeurs}
+          vueCalculee={vueCalculee}
+          erreurs={erreurs}
+          edition={idEdite !== null}
+          devise={devise}
+          proposerFormation={!formation && idEdite === null && !c.modeSecondaire}
+          surChangement={changerValeur}
+          surEnregistrer={() => {
+            void enregistrerFormulaire();
+          }}
+          surAnnuler={quitterFormulaire}
           surFormation={() => {
             // The typed values are in the draft already: switching to practice loses nothing.
             setModifie(false);
             c.signalerFormulaireModifie(false);
             c.pratiquerModule(module.id);
-          }} />
+          }}
+        />
       </>
     );
   } else if (vue === 'fiche' && ficheOuverte) {
@@ -453,68 +549,165 @@ function EcranModuleInterne({ module: descripteur }: { module: Module }) {
       <>
         <BarreContexte titre={`Fiche · ${module.objetCentral}`} fin="Fermer" quitter={allerListe} />
         {barreInfo}
-        <FicheModule module={module} fiche={f} devise={devise} peutEcrire={peutEcrire} peutSupprimer={peutSupprimer}
-          encaisser={() => { void encaisser(f); }}
+        <FicheModule
+          module={module}
+          fiche={f}
+          devise={devise}
+          peutEcrire={peutEcrire}
+          peutSupprimer={peutSupprimer}
+          encaisser={() => {
+            void encaisser(f);
+          }}
           supprimer={() => demanderSuppression([f.id], `cette fiche (${module.objetCentral})`)}
           modifier={() => ouvrirEdition(f)}
-          whatsapp={() => { void whatsapp(f); }}
-          imprimer={() => { void imprimer(demandeDeFiche(f)); }}
-          apercu={() => { apercu(demandeDeFiche(f)); }} />
+          whatsapp={() => {
+            void whatsapp(f);
+          }}
+          imprimer={() => {
+            void imprimer(demandeDeFiche(f));
+          }}
+          apercu={() => {
+            apercu(demandeDeFiche(f));
+          }}
+        />
       </>
     );
   } else {
     contenu = (
       <>
         {barreInfo}
-        <ListeModule module={module} fiches={fiches} affichees={affichees} contexte={contexte} majContexte={majContexte}
-          selection={selection} definirSelection={setSelection} peutEcrire={peutEcrire} peutSupprimer={peutSupprimer}
-          telephone={telephone} devise={devise} outilsOuverts={outilsOuverts} basculerOutils={setOutilsOuverts}
+        <ListeModule
+          module={module}
+          fiches={fiches}
+          affichees={affichees}
+          contexte={contexte}
+          majContexte={majContexte}
+          selection={selection}
+          definirSelection={setSelection}
+          peutEcrire={peutEcrire}
+          peutSupprimer={peutSupprimer}
+          telephone={telephone}
+          devise={devise}
+          outilsOuverts={outilsOuverts}
+          basculerOutils={setOutilsOuverts}
           actions={{
             nouveau: ouvrirNouveau,
             ouvrir: ouvrirFiche,
             modifier: ouvrirEdition,
-            supprimerSelection: () => demanderSuppression([...selection], `${selection.size} élément(s) sélectionné(s)`),
+            supprimerSelection: () =>
+              demanderSuppression([...selection], `${selection.size} élément(s) sélectionné(s)`),
             actionsTelephone: setActionsTel,
-            pdfListe: () => { apercu(demandeListe(module, affichees, devise, c.identite)); },
-            pdfSelection: () => { apercu(demandeSelection(module, selectionAffichee(), selection.size, devise, c.identite)); },
-            imprimerSelection: () => { void imprimer(demandeSelection(module, selectionAffichee(), selection.size, devise, c.identite)); },
-            ficheVierge: () => { apercu(demandeVierge(module, devise, c.identite)); },
-          }} />
+            pdfListe: () => {
+              apercu(demandeListe(module, affichees, devise, c.identite));
+            },
+            pdfSelection: () => {
+              apercu(demandeSelection(module, selectionAffichee(), selection.size, devise, c.identite));
+            },
+            imprimerSelection: () => {
+              void imprimer(demandeSelection(module, selectionAffichee(), selection.size, devise, c.identite));
+            },
+            ficheVierge: () => {
+              apercu(demandeVierge(module, devise, c.identite));
+            },
+          }}
+        />
       </>
     );
   }
 
   return (
-    <section className={`m-ecran${telephone ? ' m-ecran--telephone' : ''}`} aria-label={module.nom} data-vue={vue}
-      data-lecture={enLecture ? 'en-cours' : 'finie'}>
+    <section
+      className={`m-ecran${telephone ? ' m-ecran--telephone' : ''}`}
+      aria-label={module.nom}
+      data-vue={vue}
+      data-lecture={enLecture ? 'en-cours' : 'finie'}
+    >
       {contenu}
 
       {actionsTel && (
-        <FeuilleActions fiche={actionsTel} peutEcrire={peutEcrire} peutSupprimer={peutSupprimer} fermer={() => setActionsTel(null)}
-          ouvrir={() => { setActionsTel(null); ouvrirFiche(actionsTel); }}
-          modifier={() => { setActionsTel(null); ouvrirEdition(actionsTel); }}
-          apercu={() => { setActionsTel(null); apercu(demandeDeFiche(actionsTel)); }}
-          imprimer={() => { setActionsTel(null); void imprimer(demandeDeFiche(actionsTel)); }}
-          supprimer={() => { setActionsTel(null); demanderSuppression([actionsTel.id], libelleEnregistrement(actionsTel)); }} />
+        <FeuilleActions
+          fiche={actionsTel}
+          peutEcrire={peutEcrire}
+          peutSupprimer={peutSupprimer}
+          fermer={() => setActionsTel(null)}
+          ouvrir={() => {
+            setActionsTel(null);
+            ouvrirFiche(actionsTel);
+          }}
+          modifier={() => {
+            setActionsTel(null);
+            ouvrirEdition(actionsTel);
+          }}
+          apercu={() => {
+            setActionsTel(null);
+            apercu(demandeDeFiche(actionsTel));
+          }}
+          imprimer={() => {
+            setActionsTel(null);
+            void imprimer(demandeDeFiche(actionsTel));
+          }}
+          supprimer={() => {
+            setActionsTel(null);
+            demanderSuppression([actionsTel.id], libelleEnregistrement(actionsTel));
+          }}
+        />
       )}
 
-      <Dialogue ouvert={dialogueQuitter} nom="Modifications non enregistrées" titre="Modifications non enregistrées"
+      <Dialogue
+        ouvert={dialogueQuitter}
+        nom="Modifications non enregistrées"
+        titre="Modifications non enregistrées"
         onFermer={() => setDialogueQuitter(false)}
-        actions={<>
-          <Bouton onClick={() => setDialogueQuitter(false)} autoFocus>Continuer la saisie</Bouton>
-          <Bouton variante="danger" onClick={abandonner}>Abandonner</Bouton>
-          <Bouton variante="primaire" onClick={() => { void enregistrerFormulaire(); }}>Enregistrer</Bouton>
-        </>}>
-        <p>Vous avez commencé à renseigner ce formulaire. Souhaitez-vous enregistrer avant de quitter ou abandonner vos modifications ?</p>
+        actions={
+          <>
+            <Bouton onClick={() => setDialogueQuitter(false)} autoFocus>
+              Continuer la saisie
+            </Bouton>
+            <Bouton variante="danger" onClick={abandonner}>
+              Abandonner
+            </Bouton>
+            <Bouton
+              variante="primaire"
+              onClick={() => {
+                void enregistrerFormulaire();
+              }}
+            >
+              Enregistrer
+            </Bouton>
+          </>
+        }
+      >
+        <p>
+          Vous avez commencé à renseigner ce formulaire. Souhaitez-vous enregistrer avant de quitter ou abandonner vos
+          modifications ?
+        </p>
       </Dialogue>
 
-      <Dialogue ouvert={suppression !== null} nom="Confirmer la suppression" titre="Confirmer la suppression"
+      <Dialogue
+        ouvert={suppression !== null}
+        nom="Confirmer la suppression"
+        titre="Confirmer la suppression"
         onFermer={() => setSuppression(null)}
-        actions={<>
-          <Bouton onClick={() => setSuppression(null)} autoFocus>Annuler</Bouton>
-          <Bouton variante="danger" onClick={() => { void confirmerSuppression(); }}>Confirmer la suppression</Bouton>
-        </>}>
-        <p>Voulez-vous supprimer définitivement <strong>{suppression?.libelle}</strong> ? Cette opération est enregistrée dans le journal d'audit SHA-256.</p>
+        actions={
+          <>
+            <Bouton onClick={() => setSuppression(null)} autoFocus>
+              Annuler
+            </Bouton>
+            <Bouton
+              variante="danger"
+              onClick={() => {
+                void confirmerSuppression();
+              }}
+            >
+              Confirmer la suppression
+            </Bouton>
+          </>
+        }
+      >
+        <p>
+          Voulez-vous supprimer définitivement <strong>{suppression?.libelle}</strong> ? Cette opération est enregistrée
+          dans le journal d'audit SHA-256.
+        </p>
       </Dialogue>
     </section>
   );
@@ -523,22 +716,48 @@ function EcranModuleInterne({ module: descripteur }: { module: Module }) {
 function BarreContexte({ titre, fin, quitter }: { titre: string; fin: string; quitter: () => void }) {
   return (
     <div className="m-barre-ctx">
-      <Bouton variante="discret" icone="chevron-gauche" onClick={quitter}>Retour</Bouton>
+      <Bouton variante="discret" icone="chevron-gauche" onClick={quitter}>
+        Retour
+      </Bouton>
       <h2 className="m-barre-ctx__titre">{titre}</h2>
-      <Bouton variante="discret" onClick={quitter}>{fin}</Bouton>
+      <Bouton variante="discret" onClick={quitter}>
+        {fin}
+      </Bouton>
     </div>
   );
 }
 
-function FeuilleActions({ fiche, peutEcrire, peutSupprimer, fermer, ouvrir, modifier, apercu, imprimer, supprimer: supprimerFiche }: {
-  fiche: Fiche; peutEcrire: boolean; peutSupprimer: boolean; fermer: () => void; ouvrir: () => void; modifier: () => void;
-  apercu: () => void; imprimer: () => void; supprimer: () => void;
+function FeuilleActions({
+  fiche,
+  peutEcrire,
+  peutSupprimer,
+  fermer,
+  ouvrir,
+  modifier,
+  apercu,
+  imprimer,
+  supprimer: supprimerFiche,
+}: {
+  fiche: Fiche;
+  peutEcrire: boolean;
+  peutSupprimer: boolean;
+  fermer: () => void;
+  ouvrir: () => void;
+  modifier: () => void;
+  apercu: () => void;
+  imprimer: () => void;
+  supprimer: () => void;
 }) {
   const nom = libelleEnregistrement(fiche);
   const premier = useRef<HTMLButtonElement>(null);
   useEffect(() => {
     premier.current?.focus();
-    const touche = (e: KeyboardEvent) => { if (e.key === 'Escape') { e.preventDefault(); fermer(); } };
+    const touche = (e: KeyboardEvent) => {
+      if (e.key === 'Escape') {
+        e.preventDefault();
+        fermer();
+      }
+    };
     window.addEventListener('keydown', touche);
     return () => window.removeEventListener('keydown', touche);
   }, [fermer]);
@@ -547,16 +766,34 @@ function FeuilleActions({ fiche, peutEcrire, peutSupprimer, fermer, ouvrir, modi
       <div className="m-feuille-fond" onClick={fermer} aria-hidden="true" />
       <div className="m-feuille" role="dialog" aria-modal="true" aria-label={nom}>
         <div className="m-feuille__barre">
-          <Bouton variante="discret" icone="chevron-gauche" onClick={fermer}>Retour</Bouton>
+          <Bouton variante="discret" icone="chevron-gauche" onClick={fermer}>
+            Retour
+          </Bouton>
           <strong className="m-feuille__titre">{nom}</strong>
-          <Bouton variante="discret" icone="fermer" onClick={fermer}>Fermer</Bouton>
+          <Bouton variante="discret" icone="fermer" onClick={fermer}>
+            Fermer
+          </Bouton>
         </div>
         <div className="m-feuille__actions">
-          <button ref={premier} type="button" onClick={ouvrir}>Ouvrir la fiche détaillée</button>
-          {peutEcrire && <button type="button" onClick={modifier}>Modifier l'enregistrement</button>}
-          <button type="button" onClick={apercu}>Aperçu &amp; PDF A4</button>
-          <button type="button" onClick={imprimer}>Imprimer A4</button>
-          {peutSupprimer && <button type="button" className="m-feuille__danger" onClick={supprimerFiche}>Supprimer</button>}
+          <button ref={premier} type="button" onClick={ouvrir}>
+            Ouvrir la fiche détaillée
+          </button>
+          {peutEcrire && (
+            <button type="button" onClick={modifier}>
+              Modifier l'enregistrement
+            </button>
+          )}
+          <button type="button" onClick={apercu}>
+            Aperçu &amp; PDF A4
+          </button>
+          <button type="button" onClick={imprimer}>
+            Imprimer A4
+          </button>
+          {peutSupprimer && (
+            <button type="button" className="m-feuille__danger" onClick={supprimerFiche}>
+              Supprimer
+            </button>
+          )}
         </div>
       </div>
     </>

@@ -32,30 +32,50 @@ export function FicheModule({ module, fiche, devise, peutEcrire, peutSupprimer, 
     <article className="m-fiche v-carte" aria-label={`Fiche ${module.objetCentral}`}>
       <header className="m-fiche__tete">
         <div>
-          <h3>Fiche {module.objetCentral} — {titreFiche(module, fiche)}</h3>
+          <h3>
+            Fiche {module.objetCentral} — {titreFiche(module, fiche)}
+          </h3>
           <p className="v-doux">Version {fiche.version_enregistrement ?? 1}</p>
         </div>
         {aStatut && fiche.statut !== undefined && fiche.statut !== '' && <Badge statut={fiche.statut} />}
       </header>
       <dl className="m-fiche__champs">
-        {lignes.map((ligne) => ligne.map((cle) => {
-          const c = parCle.get(cle);
-          if (!c) return null;
-          return (
-            <div key={cle} className={ligne.length === 2 ? 'm-fiche__champ m-fiche__champ--demi' : 'm-fiche__champ'}>
-              <dt>{libelles[cle]?.label ?? c.libelle}</dt>
-              <dd>{c.type === 'statut' && String(fiche[cle] ?? '').trim() !== '' ? <Badge statut={fiche[cle]} /> : formaterValeur(c, fiche[cle], devise)}</dd>
-            </div>
-          );
-        }))}
+        {lignes.map((ligne) =>
+          ligne.map((cle) => {
+            const c = parCle.get(cle);
+            if (!c) return null;
+            return (
+              <div key={cle} className={ligne.length === 2 ? 'm-fiche__champ m-fiche__champ--demi' : 'm-fiche__champ'}>
+                <dt>{libelles[cle]?.label ?? c.libelle}</dt>
+                <dd>
+                  {c.type === 'statut' && String(fiche[cle] ?? '').trim() !== '' ? (
+                    <Badge statut={fiche[cle]} />
+                  ) : (
+                    formaterValeur(c, fiche[cle], devise)
+                  )}
+                </dd>
+              </div>
+            );
+          }),
+        )}
       </dl>
       <div className="m-fiche__actions">
-        {module.id === 'module1' && peutEcrire && <Bouton variante="primaire" onClick={a.encaisser}>Encaisser en Caisse</Bouton>}
-        {peutSupprimer && <Bouton variante="danger" onClick={a.supprimer}>Supprimer</Bouton>}
+        {module.id === 'module1' && peutEcrire && (
+          <Bouton variante="primaire" onClick={a.encaisser}>
+            Encaisser en Caisse
+          </Bouton>
+        )}
+        {peutSupprimer && (
+          <Bouton variante="danger" onClick={a.supprimer}>
+            Supprimer
+          </Bouton>
+        )}
         {peutEcrire && <Bouton onClick={a.modifier}>Modifier</Bouton>}
         <ChoixOrientation type="fiche" compact />
         <Bouton onClick={a.whatsapp}>WhatsApp</Bouton>
-        <Bouton icone="imprimer" onClick={a.imprimer}>Imprimer</Bouton>
+        <Bouton icone="imprimer" onClick={a.imprimer}>
+          Imprimer
+        </Bouton>
         <Bouton onClick={a.apercu}>Aperçu &amp; PDF A4</Bouton>
       </div>
     </article>

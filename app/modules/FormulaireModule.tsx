@@ -31,33 +31,60 @@ export function FormulaireModule(props: Props) {
   // Keyboard entry starts in the first field (not on touch screens, where it would pop the keyboard up).
   useEffect(() => {
     if (window.matchMedia?.('(pointer: coarse)').matches) return;
-    formulaire.current?.querySelector<HTMLElement>('.m-grille input:not([readonly]), .m-grille select, .m-grille textarea')?.focus();
+    formulaire.current
+      ?.querySelector<HTMLElement>('.m-grille input:not([readonly]), .m-grille select, .m-grille textarea')
+      ?.focus();
   }, []);
   const soumettre = (e: FormEvent) => {
     e.preventDefault();
     props.surEnregistrer();
   };
   return (
-    <form ref={formulaire} className="m-formulaire v-carte" noValidate onSubmit={soumettre} aria-label={`${edition ? 'Modifier' : 'Enregistrer'} — ${module.objetCentral}`}>
+    <form
+      ref={formulaire}
+      className="m-formulaire v-carte"
+      noValidate
+      onSubmit={soumettre}
+      aria-label={`${edition ? 'Modifier' : 'Enregistrer'} — ${module.objetCentral}`}
+    >
       <div className="m-formulaire__tete">
-        <h3>{edition ? 'Modifier' : 'Enregistrer'} — {module.objetCentral}</h3>
-        {props.proposerFormation && <Bouton variante="discret" onClick={props.surFormation}>S'entraîner sur ce formulaire</Bouton>}
+        <h3>
+          {edition ? 'Modifier' : 'Enregistrer'} — {module.objetCentral}
+        </h3>
+        {props.proposerFormation && (
+          <Bouton variante="discret" onClick={props.surFormation}>
+            S'entraîner sur ce formulaire
+          </Bouton>
+        )}
       </div>
       <div className="m-grille">
-        {module.champs.filter((c) => champAffiche(c, vueCalculee)).map((c) => {
-          const a = agencement[c.cle];
-          const style = { '--m-pct': `${a?.pourcentage ?? 100}%` } as CSSProperties;
-          const valeur = c.type === 'calcule' ? vueCalculee[c.cle] : valeurs[c.cle];
-          return (
-            <ChampSaisie key={c.cle} champ={c} presentation={presentations[c.cle]} agencement={a} colonneTelephone={colonnes[c.cle]}
-              valeur={valeur} erreur={erreurs[c.cle]} devise={devise} style={style}
-              surChangement={(v) => props.surChangement(c.cle, v)} />
-          );
-        })}
+        {module.champs
+          .filter((c) => champAffiche(c, vueCalculee))
+          .map((c) => {
+            const a = agencement[c.cle];
+            const style = { '--m-pct': `${a?.pourcentage ?? 100}%` } as CSSProperties;
+            const valeur = c.type === 'calcule' ? vueCalculee[c.cle] : valeurs[c.cle];
+            return (
+              <ChampSaisie
+                key={c.cle}
+                champ={c}
+                presentation={presentations[c.cle]}
+                agencement={a}
+                colonneTelephone={colonnes[c.cle]}
+                valeur={valeur}
+                erreur={erreurs[c.cle]}
+                devise={devise}
+                style={style}
+                surChangement={(v) => props.surChangement(c.cle, v)}
+              />
+            );
+          })}
       </div>
       <div className="m-formulaire__pied">
         <Bouton onClick={props.surAnnuler}>Annuler</Bouton>
-        <Bouton type="submit" variante="primaire">{edition ? 'Mettre à jour' : 'Enregistrer'}</Bouton>
+        <Bouton type="submit" variante="primaire">
+          {edition ? 'Mettre à jour' : 'Enregistrer'}
+        </Bouton>
       </div>
     </form>
   );

@@ -5,8 +5,16 @@ import type { Fiche, Module } from '../donnees/types';
 import { Bouton } from '../commun/ui/Bouton';
 import { formaterMontant, formaterValeur, estChampMontant } from '../donnees/format';
 import {
-  basculerTri, colonnesListeTelephone, couleurStatut, estExemple, indicateursAffiches, libelleEnregistrement,
-  statutCourt, texteCompte, totauxTelephone, type ContexteListe,
+  basculerTri,
+  colonnesListeTelephone,
+  couleurStatut,
+  estExemple,
+  indicateursAffiches,
+  libelleEnregistrement,
+  statutCourt,
+  texteCompte,
+  totauxTelephone,
+  type ContexteListe,
 } from './liste';
 import { usePlageVisible } from './TableVirtuelle';
 import { ChoixOrientation } from './ChoixOrientation';
@@ -65,7 +73,19 @@ function texteCellule(module: Module, cle: string, valeur: unknown, devise: stri
 }
 
 export function ListeModule(props: Props) {
-  const { module, fiches, affichees, contexte, majContexte, selection, peutEcrire, peutSupprimer, telephone, devise, actions } = props;
+  const {
+    module,
+    fiches,
+    affichees,
+    contexte,
+    majContexte,
+    selection,
+    peutEcrire,
+    peutSupprimer,
+    telephone,
+    devise,
+    actions,
+  } = props;
   const indicateurs = useMemo(() => indicateursAffiches(module, affichees, devise), [module, affichees, devise]);
   const compte = texteCompte(affichees, peutEcrire);
   const aucune = fiches !== null && fiches.length === 0;
@@ -76,19 +96,41 @@ export function ListeModule(props: Props) {
   const surcharges = compterSurcharges(mode.prefs);
   const basculerAlignement = () => {
     // Turned on with nothing targeted: the first cell of the first shown row.
-    if (!mode.actif && !mode.cible && affichees[0]) mode.cibler({ idLigne: affichees[0].id, cle: module.colonnes[0], numero: 1 });
+    if (!mode.actif && !mode.cible && affichees[0])
+      mode.cibler({ idLigne: affichees[0].id, cle: module.colonnes[0], numero: 1 });
     mode.basculer();
   };
 
   const outils: ReactNode = (
     <>
       <ChoixOrientation type="liste" compact={telephone} />
-      <Bouton aria-pressed={mode.actif} title="Ajuster l'alignement horizontal, vertical et les marges de chaque cellule du tableau"
-        onClick={() => { props.basculerOutils(false); basculerAlignement(); }}>
+      <Bouton
+        aria-pressed={mode.actif}
+        title="Ajuster l'alignement horizontal, vertical et les marges de chaque cellule du tableau"
+        onClick={() => {
+          props.basculerOutils(false);
+          basculerAlignement();
+        }}
+      >
         Alignement{surcharges > 0 ? ` (${surcharges})` : ''}
       </Bouton>
-      <Bouton disabled={affichees.length === 0} onClick={() => { props.basculerOutils(false); actions.pdfListe(); }}>PDF / Imprimer la liste</Bouton>
-      <Bouton onClick={() => { props.basculerOutils(false); actions.ficheVierge(); }}>Fiche vierge papier</Bouton>
+      <Bouton
+        disabled={affichees.length === 0}
+        onClick={() => {
+          props.basculerOutils(false);
+          actions.pdfListe();
+        }}
+      >
+        PDF / Imprimer la liste
+      </Bouton>
+      <Bouton
+        onClick={() => {
+          props.basculerOutils(false);
+          actions.ficheVierge();
+        }}
+      >
+        Fiche vierge papier
+      </Bouton>
     </>
   );
 
@@ -97,7 +139,9 @@ export function ListeModule(props: Props) {
       <div className="m-entete">
         <div>
           <h2 className="m-entete__titre">{module.nom}</h2>
-          <p className="m-entete__compte v-doux" data-testid="compte">{compte}</p>
+          <p className="m-entete__compte v-doux" data-testid="compte">
+            {compte}
+          </p>
         </div>
       </div>
 
@@ -111,17 +155,36 @@ export function ListeModule(props: Props) {
       </section>
 
       <div className="m-recherche">
-        <input type="search" className="v-saisie m-recherche__saisie" placeholder="Rechercher…" aria-label={`Rechercher dans ${module.nom}`}
-          value={contexte.recherche} onChange={(e) => majContexte({ recherche: e.target.value })} />
+        <input
+          type="search"
+          className="v-saisie m-recherche__saisie"
+          placeholder="Rechercher…"
+          aria-label={`Rechercher dans ${module.nom}`}
+          value={contexte.recherche}
+          onChange={(e) => majContexte({ recherche: e.target.value })}
+        />
         {optionsStatut.length > 0 && (
-          <select className="v-saisie m-recherche__filtre" aria-label="Filtrer par statut" value={contexte.filtreStatut}
-            onChange={(e) => majContexte({ filtreStatut: e.target.value })}>
+          <select
+            className="v-saisie m-recherche__filtre"
+            aria-label="Filtrer par statut"
+            value={contexte.filtreStatut}
+            onChange={(e) => majContexte({ filtreStatut: e.target.value })}
+          >
             <option value="TOUS">Tous</option>
-            {optionsStatut.map((o) => <option key={o} value={o}>{o}</option>)}
+            {optionsStatut.map((o) => (
+              <option key={o} value={o}>
+                {o}
+              </option>
+            ))}
           </select>
         )}
         {peutEcrire && (
-          <Bouton variante="primaire" etiquette={`Ajouter ${module.objetCentral}`} title={`Ajouter ${module.objetCentral}`} onClick={actions.nouveau}>
+          <Bouton
+            variante="primaire"
+            etiquette={`Ajouter ${module.objetCentral}`}
+            title={`Ajouter ${module.objetCentral}`}
+            onClick={actions.nouveau}
+          >
             <span aria-hidden="true">+</span>
           </Bouton>
         )}
@@ -132,17 +195,29 @@ export function ListeModule(props: Props) {
           <Bouton aria-expanded={props.outilsOuverts} onClick={() => props.basculerOutils(!props.outilsOuverts)}>
             Outils {props.outilsOuverts ? '▲' : '▼'}
           </Bouton>
-          <Bouton disabled={affichees.length === 0} onClick={actions.pdfListe}>PDF</Bouton>
-          {props.outilsOuverts && <div className="m-tiroir-outils" role="group" aria-label="Outils">{outils}</div>}
+          <Bouton disabled={affichees.length === 0} onClick={actions.pdfListe}>
+            PDF
+          </Bouton>
+          {props.outilsOuverts && (
+            <div className="m-tiroir-outils" role="group" aria-label="Outils">
+              {outils}
+            </div>
+          )}
         </div>
       ) : (
-        <div className="m-outils" role="group" aria-label="Outils">{outils}</div>
+        <div className="m-outils" role="group" aria-label="Outils">
+          {outils}
+        </div>
       )}
 
       {selection.size > 0 && (
         <div className="m-barre-selection" role="region" aria-label="Sélection">
           <span>{selection.size} sélectionné(s)</span>
-          {peutSupprimer && <Bouton variante="danger" onClick={actions.supprimerSelection}>Supprimer ({selection.size})</Bouton>}
+          {peutSupprimer && (
+            <Bouton variante="danger" onClick={actions.supprimerSelection}>
+              Supprimer ({selection.size})
+            </Bouton>
+          )}
           <Bouton onClick={actions.pdfSelection}>PDF / Imprimer la sélection ({selection.size})</Bouton>
           <Bouton onClick={actions.imprimerSelection}>Imprimer</Bouton>
         </div>
@@ -152,7 +227,11 @@ export function ListeModule(props: Props) {
       {aucune && (
         <div className="m-vide">
           <p>Aucun élément enregistré dans {module.nom}.</p>
-          {peutEcrire && <Bouton variante="primaire" onClick={actions.nouveau}>Créer le premier élément</Bouton>}
+          {peutEcrire && (
+            <Bouton variante="primaire" onClick={actions.nouveau}>
+              Créer le premier élément
+            </Bouton>
+          )}
         </div>
       )}
       {rien && (
@@ -162,9 +241,9 @@ export function ListeModule(props: Props) {
         </div>
       )}
       <BarreAlignement module={module} mode={mode} />
-      {fiches !== null && affichees.length > 0 && (telephone && !mode.actif
-        ? <TableTelephone {...props} />
-        : <TableLarge {...props} mode={mode} />)}
+      {fiches !== null &&
+        affichees.length > 0 &&
+        (telephone && !mode.actif ? <TableTelephone {...props} /> : <TableLarge {...props} mode={mode} />)}
     </div>
   );
 }
@@ -173,8 +252,13 @@ function caseTout(props: Props) {
   const { affichees, selection, definirSelection } = props;
   const coche = affichees.length > 0 && selection.size === affichees.length;
   return (
-    <input type="checkbox" aria-label="Tout sélectionner" title="Tout sélectionner" checked={coche}
-      onChange={() => definirSelection(coche ? new Set() : new Set(affichees.map((f) => f.id)))} />
+    <input
+      type="checkbox"
+      aria-label="Tout sélectionner"
+      title="Tout sélectionner"
+      checked={coche}
+      onChange={() => definirSelection(coche ? new Set() : new Set(affichees.map((f) => f.id)))}
+    />
   );
 }
 
@@ -201,7 +285,9 @@ function TableLarge(props: Props & { mode: ModeAlignement }) {
       <table className="m-table" aria-rowcount={affichees.length + 1}>
         <colgroup>
           <col style={{ width: 40 }} />
-          {colonnes.map((k, j) => <col key={k} style={largeurColonneLarge(champ(k)?.type, j)} />)}
+          {colonnes.map((k, j) => (
+            <col key={k} style={largeurColonneLarge(champ(k)?.type, j)} />
+          ))}
           <col style={{ width: peutEcrire ? 112 : 80 }} />
         </colgroup>
         <thead>
@@ -211,13 +297,30 @@ function TableLarge(props: Props & { mode: ModeAlignement }) {
               const actif = contexte.triColonne === k;
               const c = champ(k);
               return (
-                <th key={k} scope="col" aria-sort={actif ? (contexte.triSens === 'asc' ? 'ascending' : 'descending') : undefined}
-                  className={contour(LIGNE_ENTETE, k) || undefined} style={mode.styleCellule(LIGNE_ENTETE, k)}
-                  onDoubleClick={() => cibler(LIGNE_ENTETE, k, undefined, true)}>
-                  <button type="button" className="m-tri"
-                    title={mode.actif ? 'Cliquer pour aligner cette colonne' : 'Cliquer pour trier (double-clic pour aligner)'}
-                    onClick={() => (mode.actif ? cibler(LIGNE_ENTETE, k) : majContexte(basculerTri(contexte.triColonne, contexte.triSens, k)))}>
-                    {c?.libelle ?? k}{actif ? (contexte.triSens === 'asc' ? ' [A-Z]' : ' [Z-A]') : ''}
+                <th
+                  key={k}
+                  scope="col"
+                  aria-sort={actif ? (contexte.triSens === 'asc' ? 'ascending' : 'descending') : undefined}
+                  className={contour(LIGNE_ENTETE, k) || undefined}
+                  style={mode.styleCellule(LIGNE_ENTETE, k)}
+                  onDoubleClick={() => cibler(LIGNE_ENTETE, k, undefined, true)}
+                >
+                  <button
+                    type="button"
+                    className="m-tri"
+                    title={
+                      mode.actif
+                        ? 'Cliquer pour aligner cette colonne'
+                        : 'Cliquer pour trier (double-clic pour aligner)'
+                    }
+                    onClick={() =>
+                      mode.actif
+                        ? cibler(LIGNE_ENTETE, k)
+                        : majContexte(basculerTri(contexte.triColonne, contexte.triSens, k))
+                    }
+                  >
+                    {c?.libelle ?? k}
+                    {actif ? (contexte.triSens === 'asc' ? ' [A-Z]' : ' [Z-A]') : ''}
                   </button>
                 </th>
               );
@@ -228,23 +331,39 @@ function TableLarge(props: Props & { mode: ModeAlignement }) {
         <tbody ref={corps}>
           {debut > 0 && <tr aria-hidden="true" className="m-espace" style={{ height: debut * HAUTEUR_LIGNE }} />}
           {affichees.slice(debut, fin).map((f, i) => (
-            <tr key={f.id} className={selection.has(f.id) ? 'm-ligne m-ligne--choisie' : 'm-ligne'} aria-rowindex={debut + i + 2}
-              style={{ height: HAUTEUR_LIGNE }}>
-              <td><input type="checkbox" aria-label={`Sélectionner ${libelleEnregistrement(f)}`} checked={selection.has(f.id)}
-                onChange={() => basculer(props, f.id)} /></td>
+            <tr
+              key={f.id}
+              className={selection.has(f.id) ? 'm-ligne m-ligne--choisie' : 'm-ligne'}
+              aria-rowindex={debut + i + 2}
+              style={{ height: HAUTEUR_LIGNE }}
+            >
+              <td>
+                <input
+                  type="checkbox"
+                  aria-label={`Sélectionner ${libelleEnregistrement(f)}`}
+                  checked={selection.has(f.id)}
+                  onChange={() => basculer(props, f.id)}
+                />
+              </td>
               {colonnes.map((k, j) => {
                 const c = champ(k);
                 return (
-                  <td key={k} className={contour(f.id, k) || undefined} style={mode.styleCellule(f.id, k)}
+                  <td
+                    key={k}
+                    className={contour(f.id, k) || undefined}
+                    style={mode.styleCellule(f.id, k)}
                     onClick={mode.actif ? () => cibler(f.id, k, debut + i + 1) : undefined}
-                    onDoubleClick={() => cibler(f.id, k, debut + i + 1, true)}>
+                    onDoubleClick={() => cibler(f.id, k, debut + i + 1, true)}
+                  >
                     {j === 0 && estExemple(f) && <span className="m-badge m-badge--gris m-exemple">EXEMPLE</span>}
                     {c?.type === 'statut' ? <Badge statut={f[k]} /> : texteCellule(module, k, f[k], devise)}
                   </td>
                 );
               })}
               <td className="m-actions-ligne">
-                <Bouton variante="discret" onClick={() => actions.ouvrir(f)}>Ouvrir</Bouton>
+                <Bouton variante="discret" onClick={() => actions.ouvrir(f)}>
+                  Ouvrir
+                </Bouton>
                 {peutEcrire && (
                   <Bouton variante="discret" etiquette="Modifier" title="Modifier" onClick={() => actions.modifier(f)}>
                     <span aria-hidden="true">✎</span>
@@ -253,7 +372,9 @@ function TableLarge(props: Props & { mode: ModeAlignement }) {
               </td>
             </tr>
           ))}
-          {fin < affichees.length && <tr aria-hidden="true" className="m-espace" style={{ height: (affichees.length - fin) * HAUTEUR_LIGNE }} />}
+          {fin < affichees.length && (
+            <tr aria-hidden="true" className="m-espace" style={{ height: (affichees.length - fin) * HAUTEUR_LIGNE }} />
+          )}
         </tbody>
       </table>
     </div>
@@ -283,7 +404,12 @@ function TableTelephone(props: Props) {
       <table className="m-table m-table--telephone">
         <colgroup>
           <col style={{ width: 32 }} />
-          {colonnes.map((c) => <col key={c.cle} style={c.type === 'statut' ? { width: 72 } : c.estMontant ? { width: '33%' } : undefined} />)}
+          {colonnes.map((c) => (
+            <col
+              key={c.cle}
+              style={c.type === 'statut' ? { width: 72 } : c.estMontant ? { width: '33%' } : undefined}
+            />
+          ))}
           <col style={{ width: 42 }} />
         </colgroup>
         <thead>
@@ -292,40 +418,91 @@ function TableTelephone(props: Props) {
             {colonnes.map((c) => {
               const actif = contexte.triColonne === c.cle;
               return (
-                <th key={c.cle} scope="col" className={`m-${c.align}`}
-                  aria-sort={actif ? (contexte.triSens === 'asc' ? 'ascending' : 'descending') : undefined}>
-                  <button type="button" className="m-tri" onClick={() => majContexte(basculerTri(contexte.triColonne, contexte.triSens, c.cle))}>
-                    {c.libelleCourt}{actif ? (contexte.triSens === 'asc' ? ' ▲' : ' ▼') : ''}
+                <th
+                  key={c.cle}
+                  scope="col"
+                  className={`m-${c.align}`}
+                  aria-sort={actif ? (contexte.triSens === 'asc' ? 'ascending' : 'descending') : undefined}
+                >
+                  <button
+                    type="button"
+                    className="m-tri"
+                    onClick={() => majContexte(basculerTri(contexte.triColonne, contexte.triSens, c.cle))}
+                  >
+                    {c.libelleCourt}
+                    {actif ? (contexte.triSens === 'asc' ? ' ▲' : ' ▼') : ''}
                   </button>
                 </th>
               );
             })}
-            <th scope="col" aria-label="Actions">⋮</th>
+            <th scope="col" aria-label="Actions">
+              ⋮
+            </th>
           </tr>
         </thead>
         <tbody ref={corps}>
-          {debut > 0 && <tr aria-hidden="true" className="m-espace" style={{ height: debut * HAUTEUR_LIGNE_TELEPHONE }} />}
+          {debut > 0 && (
+            <tr aria-hidden="true" className="m-espace" style={{ height: debut * HAUTEUR_LIGNE_TELEPHONE }} />
+          )}
           {affichees.slice(debut, fin).map((f) => {
             const nom = libelleEnregistrement(f);
             return (
-              <tr key={f.id} className={props.selection.has(f.id) ? 'm-ligne m-ligne--choisie' : 'm-ligne'} style={{ height: HAUTEUR_LIGNE_TELEPHONE }}>
-                <td><input type="checkbox" aria-label={`Sélectionner ${nom}`} checked={props.selection.has(f.id)} onChange={() => basculer(props, f.id)} /></td>
+              <tr
+                key={f.id}
+                className={props.selection.has(f.id) ? 'm-ligne m-ligne--choisie' : 'm-ligne'}
+                style={{ height: HAUTEUR_LIGNE_TELEPHONE }}
+              >
+                <td>
+                  <input
+                    type="checkbox"
+                    aria-label={`Sélectionner ${nom}`}
+                    checked={props.selection.has(f.id)}
+                    onChange={() => basculer(props, f.id)}
+                  />
+                </td>
                 {colonnes.map((c, j) => {
-                  const texte = c.type === 'statut' ? '' : c.estMontant ? formaterMontant(f[c.cle], devise) : texteCellule(module, c.cle, f[c.cle], devise);
+                  const texte =
+                    c.type === 'statut'
+                      ? ''
+                      : c.estMontant
+                        ? formaterMontant(f[c.cle], devise)
+                        : texteCellule(module, c.cle, f[c.cle], devise);
                   return (
-                    <td key={c.cle} className={`m-${c.align} m-cliquable`} title={c.type === 'statut' ? undefined : texte} onClick={() => actions.ouvrir(f)}>
-                      {j === 0 && estExemple(f) && <span className="m-badge m-badge--gris m-exemple" title="Exemple pré-rempli">EX</span>}
+                    <td
+                      key={c.cle}
+                      className={`m-${c.align} m-cliquable`}
+                      title={c.type === 'statut' ? undefined : texte}
+                      onClick={() => actions.ouvrir(f)}
+                    >
+                      {j === 0 && estExemple(f) && (
+                        <span className="m-badge m-badge--gris m-exemple" title="Exemple pré-rempli">
+                          EX
+                        </span>
+                      )}
                       {c.type === 'statut' ? <Badge statut={f[c.cle]} court /> : texte}
                     </td>
                   );
                 })}
                 <td>
-                  <button type="button" className="m-points" aria-label={`Actions pour ${nom}`} onClick={() => actions.actionsTelephone(f)}>⋮</button>
+                  <button
+                    type="button"
+                    className="m-points"
+                    aria-label={`Actions pour ${nom}`}
+                    onClick={() => actions.actionsTelephone(f)}
+                  >
+                    ⋮
+                  </button>
                 </td>
               </tr>
             );
           })}
-          {fin < affichees.length && <tr aria-hidden="true" className="m-espace" style={{ height: (affichees.length - fin) * HAUTEUR_LIGNE_TELEPHONE }} />}
+          {fin < affichees.length && (
+            <tr
+              aria-hidden="true"
+              className="m-espace"
+              style={{ height: (affichees.length - fin) * HAUTEUR_LIGNE_TELEPHONE }}
+            />
+          )}
         </tbody>
         {totaux && (
           <tfoot>

@@ -8,8 +8,14 @@ export interface Plage {
 }
 
 /** Rows to render for a scroll position (pure, so it can be tested). */
-export function plageVisible(nombre: number, hauteurLigne: number, hautDuCorps: number, defilement: number,
-  hauteurFenetre: number, marge = 12): Plage {
+export function plageVisible(
+  nombre: number,
+  hauteurLigne: number,
+  hautDuCorps: number,
+  defilement: number,
+  hauteurFenetre: number,
+  marge = 12,
+): Plage {
   if (nombre <= 0) return { debut: 0, fin: 0 };
   const premier = Math.floor((defilement - hautDuCorps) / hauteurLigne);
   const dernier = Math.ceil((defilement + hauteurFenetre - hautDuCorps) / hauteurLigne);

@@ -14,21 +14,48 @@ describe('agencementLignes', () => {
     return lignes.map((l) => l.join(', ')).join(' | ');
   };
   it.each([
-    ['module1', 'numero 25, date_vente 25, client_nom 50 | designation 45, quantite 11, prix_unitaire 22, montant_total 22 | montant_verse 25, reste_a_payer 25, mode_reglement 25, statut 25 | observations 100'],
+    [
+      'module1',
+      'numero 25, date_vente 25, client_nom 50 | designation 45, quantite 11, prix_unitaire 22, montant_total 22 | montant_verse 25, reste_a_payer 25, mode_reglement 25, statut 25 | observations 100',
+    ],
     ['module2', 'code_client 20, nom_complet 40, telephone 20, ville 20 | segment 50, statut 50 | notes_client 100'],
-    ['module3', 'reference_article 20, designation 40, categorie 30, quantite_stock 10 | seuil_alerte 20, prix_unitaire 40, valeur_stock 40 | statut 40, emplacement 60'],
-    ['module4', 'reference_mvt 25, date_mvt 25, type_mouvement 25, mode_paiement 25 | motif 50, montant_mvt 25, statut 25 | observations 100'],
-    ['module5', 'reference_dep 29, date_depense 28, categorie 43 | beneficiaire 50, montant_depense 25, statut 25 | observations 100'],
+    [
+      'module3',
+      'reference_article 20, designation 40, categorie 30, quantite_stock 10 | seuil_alerte 20, prix_unitaire 40, valeur_stock 40 | statut 40, emplacement 60',
+    ],
+    [
+      'module4',
+      'reference_mvt 25, date_mvt 25, type_mouvement 25, mode_paiement 25 | motif 50, montant_mvt 25, statut 25 | observations 100',
+    ],
+    [
+      'module5',
+      'reference_dep 29, date_depense 28, categorie 43 | beneficiaire 50, montant_depense 25, statut 25 | observations 100',
+    ],
   ])('%s', (moduleId, attendu) => {
     expect(rangs(moduleId)).toBe(attendu);
   });
   it.each([
     [[10], [100]],
-    [[40, 10], [80, 20]],
-    [[20, 20, 30], [29, 28, 43]],
-    [[40, 10, 20, 20], [45, 11, 22, 22]],
-    [[20, 40, 20, 20], [20, 40, 20, 20]],
-    [[40, 40, 30], [37, 36, 27]],
+    [
+      [40, 10],
+      [80, 20],
+    ],
+    [
+      [20, 20, 30],
+      [29, 28, 43],
+    ],
+    [
+      [40, 10, 20, 20],
+      [45, 11, 22, 22],
+    ],
+    [
+      [20, 40, 20, 20],
+      [20, 40, 20, 20],
+    ],
+    [
+      [40, 40, 30],
+      [37, 36, 27],
+    ],
   ])('row weights %j give %j', (poids, attendu) => {
     const r = pourcentagesLigne(poids);
     expect(r).toEqual(attendu);
@@ -49,7 +76,11 @@ describe('agencementLignes', () => {
       { cle: 'notes', libelle: 'Notes', type: 'textarea' },
       { cle: 'quantite', libelle: 'Qté', type: 'entier' },
     ]);
-    expect([a.numero, a.notes, a.quantite].map((x) => [x.ligneIndex, x.pourcentage])).toEqual([[0, 100], [1, 100], [2, 100]]);
+    expect([a.numero, a.notes, a.quantite].map((x) => [x.ligneIndex, x.pourcentage])).toEqual([
+      [0, 100],
+      [1, 100],
+      [2, 100],
+    ]);
   });
 });
 

@@ -6,7 +6,11 @@ import { DEBUT, FIN, rx } from '../donnees/libellesTables';
 
 export type Profil = 'pleine_largeur' | 'etendu' | 'genereux' | 'modere' | 'compact';
 export const POIDS_PROFIL: Record<Profil, number> = {
-  pleine_largeur: 100, etendu: 40, genereux: 30, modere: 20, compact: 10,
+  pleine_largeur: 100,
+  etendu: 40,
+  genereux: 30,
+  modere: 20,
+  compact: 10,
 };
 
 export interface AgencementChamp {
@@ -19,30 +23,202 @@ export interface AgencementChamp {
 
 export type ColonneTelephone = 'full' | 'half' | 'third';
 
-const CLES_PLEINES = ['observation', 'commentaire', 'remarque', 'note_long', 'notes_long', 'notelong', 'noteslong',
-  'description_long', 'descriptionlong', 'protocole', 'programme_detail', 'programmedetail', 'consignes',
-  'bibliographie'];
-const CLES_COMPACTES = new Set(['age', 'coefficient', 'coef', 'credit', 'credits', 'credit_ects', 'credits_ects',
-  'credit_valides', 'credits_valides', 'seuil', 'seuil_alerte', 'seuil_mini', 'quantite', 'quantite_stock', 'qte',
-  'effectif', 'effectif_presents', 'nouveaux_visiteurs', 'taille_foyer', 'duree', 'duree_jours', 'duree_minutes',
-  'heures', 'heures_prevues', 'temps_compose', 'note', 'note_obtenue', 'note_visee', 'taux', 'pourcent',
-  'pourcentage', 'rang', 'etage', 'places', 'chambres', 'pax', 'score', 'code_postal', 'cp']);
-const NOMBRE_NON_COMPACT = ['kilometr', 'compteur', 'annee', 'surface', 'superficie', 'montant', 'prix', 'cout',
-  'valeur', 'budget', 'solde', 'reste', 'verse', 'attendu', 'salaire', 'loyer', 'taxe'];
-const CLES_ETENDUES = ['nom_complet', 'nom_prenom', 'client_nom', 'patient_nom', 'conducteur_nom', 'nom_patient',
-  'nom_client', 'nom_fidele', 'nom_organisme', 'nom_structure', 'signataire_nom', 'chauffeur', 'beneficiaire',
-  'employe', 'salarie', 'fidele', 'responsable', 'prescripteur', 'enseignant', 'designation', 'intitule', 'libelle',
-  'motif', 'sujet', 'theme', 'objet', 'formation', 'matiere', 'medicament', 'article', 'prestation', 'evenement',
-  'email', 'courriel'];
-const LISTE_GENEREUSE = ['adresse', 'rue', 'avenue', 'boulevard', 'voie', 'lieu', 'emplacement', 'etablissement',
-  'universite', 'centre', 'organisme', 'prestataire', 'fournisseur', 'grossiste', 'bailleur', 'compagnie', 'hotel',
-  'destination', 'consulat', 'departement', 'ministere', 'classe_therapeutique', 'categorie', 'rubrique', 'poste',
-  'volet', 'bloc', 'service', 'guichet', 'chapitre', 'procedure', 'itineraire', 'trajet', 'bien', 'logement',
-  'immeuble', 'fonction', 'signataire_fonction', 'mutuelle', 'entite'];
-const CLES_MODEREES = ['ville', 'commune', 'localite', 'quartier', 'cellule', 'pays', 'zone', 'telephone', 'tel',
-  'whatsapp', 'date', 'statut', 'etat', 'mode_', 'sens', 'type_', 'session', 'serie', 'niveau', 'salle', 'amphi',
-  'rayon', 'creneau', 'plaque', 'immatriculation', 'lot', 'code', 'ref', 'reference', 'numero', 'num', 'matricule',
-  'civilite', 'sexe', 'genre', 'pin', 'identifiant', 'kilometr', 'surface', 'superficie'];
+const CLES_PLEINES = [
+  'observation',
+  'commentaire',
+  'remarque',
+  'note_long',
+  'notes_long',
+  'notelong',
+  'noteslong',
+  'description_long',
+  'descriptionlong',
+  'protocole',
+  'programme_detail',
+  'programmedetail',
+  'consignes',
+  'bibliographie',
+];
+const CLES_COMPACTES = new Set([
+  'age',
+  'coefficient',
+  'coef',
+  'credit',
+  'credits',
+  'credit_ects',
+  'credits_ects',
+  'credit_valides',
+  'credits_valides',
+  'seuil',
+  'seuil_alerte',
+  'seuil_mini',
+  'quantite',
+  'quantite_stock',
+  'qte',
+  'effectif',
+  'effectif_presents',
+  'nouveaux_visiteurs',
+  'taille_foyer',
+  'duree',
+  'duree_jours',
+  'duree_minutes',
+  'heures',
+  'heures_prevues',
+  'temps_compose',
+  'note',
+  'note_obtenue',
+  'note_visee',
+  'taux',
+  'pourcent',
+  'pourcentage',
+  'rang',
+  'etage',
+  'places',
+  'chambres',
+  'pax',
+  'score',
+  'code_postal',
+  'cp',
+]);
+const NOMBRE_NON_COMPACT = [
+  'kilometr',
+  'compteur',
+  'annee',
+  'surface',
+  'superficie',
+  'montant',
+  'prix',
+  'cout',
+  'valeur',
+  'budget',
+  'solde',
+  'reste',
+  'verse',
+  'attendu',
+  'salaire',
+  'loyer',
+  'taxe',
+];
+const CLES_ETENDUES = [
+  'nom_complet',
+  'nom_prenom',
+  'client_nom',
+  'patient_nom',
+  'conducteur_nom',
+  'nom_patient',
+  'nom_client',
+  'nom_fidele',
+  'nom_organisme',
+  'nom_structure',
+  'signataire_nom',
+  'chauffeur',
+  'beneficiaire',
+  'employe',
+  'salarie',
+  'fidele',
+  'responsable',
+  'prescripteur',
+  'enseignant',
+  'designation',
+  'intitule',
+  'libelle',
+  'motif',
+  'sujet',
+  'theme',
+  'objet',
+  'formation',
+  'matiere',
+  'medicament',
+  'article',
+  'prestation',
+  'evenement',
+  'email',
+  'courriel',
+];
+const LISTE_GENEREUSE = [
+  'adresse',
+  'rue',
+  'avenue',
+  'boulevard',
+  'voie',
+  'lieu',
+  'emplacement',
+  'etablissement',
+  'universite',
+  'centre',
+  'organisme',
+  'prestataire',
+  'fournisseur',
+  'grossiste',
+  'bailleur',
+  'compagnie',
+  'hotel',
+  'destination',
+  'consulat',
+  'departement',
+  'ministere',
+  'classe_therapeutique',
+  'categorie',
+  'rubrique',
+  'poste',
+  'volet',
+  'bloc',
+  'service',
+  'guichet',
+  'chapitre',
+  'procedure',
+  'itineraire',
+  'trajet',
+  'bien',
+  'logement',
+  'immeuble',
+  'fonction',
+  'signataire_fonction',
+  'mutuelle',
+  'entite',
+];
+const CLES_MODEREES = [
+  'ville',
+  'commune',
+  'localite',
+  'quartier',
+  'cellule',
+  'pays',
+  'zone',
+  'telephone',
+  'tel',
+  'whatsapp',
+  'date',
+  'statut',
+  'etat',
+  'mode_',
+  'sens',
+  'type_',
+  'session',
+  'serie',
+  'niveau',
+  'salle',
+  'amphi',
+  'rayon',
+  'creneau',
+  'plaque',
+  'immatriculation',
+  'lot',
+  'code',
+  'ref',
+  'reference',
+  'numero',
+  'num',
+  'matricule',
+  'civilite',
+  'sexe',
+  'genre',
+  'pin',
+  'identifiant',
+  'kilometr',
+  'surface',
+  'superficie',
+];
 
 const motDans = (texte: string, mot: string) => rx(`${DEBUT}${mot}${FIN}`).test(texte);
 
@@ -51,7 +227,11 @@ export function profilChamp(champ: ChampLibelle): Profil {
   const k = String(champ.cle ?? '').toLowerCase();
   const libelle = String(champ.libelle ?? '');
   if (champ.type === 'textarea' || CLES_PLEINES.some((m) => k.includes(m))) return 'pleine_largeur';
-  if (CLES_COMPACTES.has(k) || /^(?:nb|nombre)_[a-z0-9_]+$/.test(k) || /(?<![\p{L}\p{N}])[aâ]ge(?![\p{L}\p{N}])/iu.test(libelle)) {
+  if (
+    CLES_COMPACTES.has(k) ||
+    /^(?:nb|nombre)_[a-z0-9_]+$/.test(k) ||
+    /(?<![\p{L}\p{N}])[aâ]ge(?![\p{L}\p{N}])/iu.test(libelle)
+  ) {
     return 'compact';
   }
   if ((champ.type === 'entier' || champ.type === 'decimal') && !NOMBRE_NON_COMPACT.some((m) => k.includes(m))) {
@@ -64,12 +244,19 @@ export function profilChamp(champ: ChampLibelle): Profil {
   }
   if (CLES_ETENDUES.some((m) => k.includes(m)) || motDans(libelle, 'nom\\s+complet')) return 'etendu';
   if (LISTE_GENEREUSE.some((m) => k.includes(m)) || motDans(libelle, 'adresse')) return 'genereux';
-  if (CLES_MODEREES.some((m) => k.includes(m))
-    || ['ville', 'commune', 'localité', 'téléphone'].some((m) => motDans(libelle, m))) return 'modere';
+  if (
+    CLES_MODEREES.some((m) => k.includes(m)) ||
+    ['ville', 'commune', 'localité', 'téléphone'].some((m) => motDans(libelle, m))
+  )
+    return 'modere';
   return champ.court ? 'modere' : 'genereux';
 }
 
-interface Place { cle: string; profil: Profil; poids: number }
+interface Place {
+  cle: string;
+  profil: Profil;
+  poids: number;
+}
 
 /** Whole percentages of one row from its weights. */
 export function pourcentagesLigne(poids: readonly number[]): number[] {
@@ -80,8 +267,12 @@ export function pourcentagesLigne(poids: readonly number[]): number[] {
   const parts = exacts.map((e) => Math.max(10, Math.floor(e)));
   let somme = parts.reduce((a, b) => a + b, 0);
   if (somme < 100) {
-    const ordre = poids.map((_, i) => i).sort((a, b) =>
-      (exacts[b] - Math.floor(exacts[b])) - (exacts[a] - Math.floor(exacts[a])) || poids[b] - poids[a] || a - b);
+    const ordre = poids
+      .map((_, i) => i)
+      .sort(
+        (a, b) =>
+          exacts[b] - Math.floor(exacts[b]) - (exacts[a] - Math.floor(exacts[a])) || poids[b] - poids[a] || a - b,
+      );
     for (let i = 0; somme < 100; i = (i + 1) % ordre.length) {
       parts[ordre[i]]++;
       somme++;
@@ -160,8 +351,10 @@ function trio(a: ChampLibelle, b: ChampLibelle, c: ChampLibelle, p: Record<strin
 }
 
 /** Phone column class of every field: thirds for trios, halves in pairs, else full width. */
-export function colonnesTelephone(champs: readonly ChampLibelle[], devise: string = DEVISE_DEFAUT):
-  Record<string, ColonneTelephone> {
+export function colonnesTelephone(
+  champs: readonly ChampLibelle[],
+  devise: string = DEVISE_DEFAUT,
+): Record<string, ColonneTelephone> {
   const p = libellesFormulaire(champs, devise);
   const resultat: Record<string, ColonneTelephone> = {};
   let attente: string | null = null;

@@ -5,11 +5,23 @@ import { lireTable } from '../donnees/fiches';
 import { lireJournal } from '../donnees/journal';
 import { definirEnvoyerModification, enregistrer, supprimer, type ContexteEcriture } from './canal';
 import {
-  copieEnregistree, copieSupprimee, copieTable, lireTableParLots, lireTablesEtRetenir, oublierCopies, relireTable, signature,
+  copieEnregistree,
+  copieSupprimee,
+  copieTable,
+  lireTableParLots,
+  lireTablesEtRetenir,
+  oublierCopies,
+  relireTable,
+  signature,
 } from '../donnees/cacheTables';
 import type { RequeteEcriture } from './formulaire';
 
-const principal: ContexteEcriture = { table: 'ventes_factures', utilisateur: 'proprietaire', formation: false, secondaire: false };
+const principal: ContexteEcriture = {
+  table: 'ventes_factures',
+  utilisateur: 'proprietaire',
+  formation: false,
+  secondaire: false,
+};
 const secondaire: ContexteEcriture = { ...principal, secondaire: true };
 
 beforeEach(async () => {
@@ -33,7 +45,10 @@ describe('writes on the principal device', () => {
   });
   it('a secondary device in training mode writes locally too', async () => {
     const envoyes: RequeteEcriture[] = [];
-    definirEnvoyerModification(async (q) => { envoyes.push(q); return { ok: true }; });
+    definirEnvoyerModification(async (q) => {
+      envoyes.push(q);
+      return { ok: true };
+    });
     const r = await enregistrer({ ...secondaire, formation: true }, { numero: 'VTE-F' }, null);
     expect(r.ok).toBe(true);
     expect(envoyes).toEqual([]);
@@ -44,14 +59,28 @@ describe('writes on the principal device', () => {
 describe('writes of a secondary device', () => {
   it('sends the save with its base version and reads the answer', async () => {
     const envoyes: RequeteEcriture[] = [];
-    definirEnvoyerModification(async (q) => { envoyes.push(q); return { conflit: true }; });
+    definirEnvoyerModification(async (q) => {
+      envoyes.push(q);
+      return { conflit: true };
+    });
     const r = await enregistrer(secondaire, { id: 'abc', numero: 'VTE-1' }, 4);
-    expect(r).toMatchObject({ ok: false, conflit: true, message: 'Conflit détecté : choisissez la version dans la fenêtre de résolution.' });
-    expect(envoyes[0]).toMatchObject({ type: 'upsert', table: 'ventes_factures', base_version: 4, record: { id: 'abc', version_enregistrement: 5 } });
+    expect(r).toMatchObject({
+      ok: false,
+      conflit: true,
+      message: 'Conflit détecté : choisissez la version dans la fenêtre de résolution.',
+    });
+    expect(envoyes[0]).toMatchObject({
+      type: 'upsert',
+      table: 'ventes_factures',
+      base_version: 4,
+      record: { id: 'abc', version_enregistrement: 5 },
+    });
     expect(await lireTable('ventes_factures')).toHaveLength(0);
   });
   it('a channel that throws is a refusal, not a crash', async () => {
-    definirEnvoyerModification(async () => { throw new Error('Réseau coupé'); });
+    definirEnvoyerModification(async () => {
+      throw new Error('Réseau coupé');
+    });
     expect(await enregistrer(secondaire, { numero: 'X' }, null)).toMatchObject({ ok: false, message: 'Réseau coupé' });
   });
   it('deletes one id at a time and stops at the first refusal', async () => {
@@ -88,7 +117,7 @@ describe('tables held in memory', () => {
     expect(await lente).toBeNull();
     expect(copieTable('ventes_factures')?.map((f) => f.numero)).toEqual(['VTE-2']);
   });
-  it('the recount\'s reading becomes the copy, except where this page wrote meanwhile', async () => {
+  it("the recount's reading becomes the copy, except where this page wrote meanwhile", async () => {
     await enregistrer(principal, { numero: 'VTE-1' }, null);
     await lireTablesEtRetenir(['ventes_factures', 'clients_repertoire']);
     const copie = copieTable('ventes_factures');
@@ -110,7 +139,11 @@ describe('tables held in memory', () => {
     await relireTable('ventes_factures');
     const avant = indexedDB;
     try {
-      globalThis.indexedDB = { open: () => { throw new Error('disque'); } } as unknown as IDBFactory;
+      globalThis.indexedDB = {
+        open: () => {
+          throw new Error('disque');
+        },
+      } as unknown as IDBFactory;
       await fermerBase();
       expect(await relireTable('ventes_factures')).toBeNull();
       expect(copieTable('ventes_factures')?.map((f) => f.numero)).toEqual(['VTE-1']);
@@ -131,8 +164,10 @@ describe('tables held in memory', () => {
     [[{ modifie_le: 'a' }], [{ modifie_le: 'b' }]],
     [[{ modifie_le: 'a' }], [{ modifie_le: 'a' }, { modifie_le: 'a' }]],
     // A record deleted and another created under a clock set back: same count, time and versions.
-    [[{ id: 'a', op_uuid: 'op-a', modifie_le: 'z', version_enregistrement: 1 }],
-      [{ id: 'c', op_uuid: 'op-c', modifie_le: 'z', version_enregistrement: 1 }]],
+    [
+      [{ id: 'a', op_uuid: 'op-a', modifie_le: 'z', version_enregistrement: 1 }],
+      [{ id: 'c', op_uuid: 'op-c', modifie_le: 'z', version_enregistrement: 1 }],
+    ],
   ])('signature tells %j from %j', (a, b) => {
     expect(signature(a)).not.toBe(signature(b));
   });

@@ -4,7 +4,11 @@
 import { enregistrerFiche, supprimerFiches } from '../donnees/fiches';
 import type { Valeurs } from '../donnees/types';
 import {
-  lireReponseEnregistrement, requeteEnregistrement, type ReponseEcriture, type RequeteEcriture, type ResultatEcriture,
+  lireReponseEnregistrement,
+  requeteEnregistrement,
+  type ReponseEcriture,
+  type RequeteEcriture,
+  type ResultatEcriture,
 } from './formulaire';
 
 export type EnvoyerModification = (requete: RequeteEcriture) => Promise<ReponseEcriture>;
@@ -26,7 +30,11 @@ export interface ContexteEcriture {
 const canalExterne = (c: ContexteEcriture) => (c.secondaire && !c.formation ? envoyerModification : null);
 
 /** Saves one record; a store failure gives ok false without a message (nothing was applied). */
-export async function enregistrer(c: ContexteEcriture, valeurs: Valeurs, baseVersion: number | null): Promise<ResultatEcriture> {
+export async function enregistrer(
+  c: ContexteEcriture,
+  valeurs: Valeurs,
+  baseVersion: number | null,
+): Promise<ResultatEcriture> {
   const externe = canalExterne(c);
   if (externe) {
     const requete = requeteEnregistrement(c.table, valeurs, baseVersion);

@@ -2,9 +2,22 @@ import { beforeEach, describe, expect, it } from 'vitest';
 import { moduleParId } from '../donnees/catalogue';
 import type { Module } from '../donnees/types';
 import {
-  avecOptions, cleBrouillon, controlerValeurs, ecrireBrouillon, effacerBrouillon, ficheAEnregistrer, lignesFiche,
-  lireBrouillon, lireReponseEnregistrement, messageEncaissement, mouvementEncaissement, requeteEnregistrement,
-  resumeWhatsApp, titreFiche, valeursEdition, valeursNouvelles,
+  avecOptions,
+  cleBrouillon,
+  controlerValeurs,
+  ecrireBrouillon,
+  effacerBrouillon,
+  ficheAEnregistrer,
+  lignesFiche,
+  lireBrouillon,
+  lireReponseEnregistrement,
+  messageEncaissement,
+  mouvementEncaissement,
+  requeteEnregistrement,
+  resumeWhatsApp,
+  titreFiche,
+  valeursEdition,
+  valeursNouvelles,
 } from './formulaire';
 
 const ventes = moduleParId('module1');
@@ -13,10 +26,18 @@ const QUAND = new Date(2026, 10, 20, 9, 0, 0, 7391);
 // A tiny in-memory localStorage for the draft functions.
 class Memoire {
   private m = new Map<string, string>();
-  getItem(k: string) { return this.m.has(k) ? (this.m.get(k) as string) : null; }
-  setItem(k: string, v: string) { this.m.set(k, String(v)); }
-  removeItem(k: string) { this.m.delete(k); }
-  clear() { this.m.clear(); }
+  getItem(k: string) {
+    return this.m.has(k) ? (this.m.get(k) as string) : null;
+  }
+  setItem(k: string, v: string) {
+    this.m.set(k, String(v));
+  }
+  removeItem(k: string) {
+    this.m.delete(k);
+  }
+  clear() {
+    this.m.clear();
+  }
 }
 
 describe('new form values and drafts', () => {
@@ -37,9 +58,20 @@ describe('new form values and drafts', () => {
     expect(valeursNouvelles(ventes, null, QUAND).statut).toBe('');
   });
   it('a draft keeps its typed values, including its number; empty draft values take defaults', () => {
-    ecrireBrouillon('module1', false, { numero: 'VTE-2026-0001', client_nom: 'Mabiala', quantite: 3, prix_unitaire: '' });
+    ecrireBrouillon('module1', false, {
+      numero: 'VTE-2026-0001',
+      client_nom: 'Mabiala',
+      quantite: 3,
+      prix_unitaire: '',
+    });
     const v = valeursNouvelles(ventes, lireBrouillon('module1', false), QUAND);
-    expect(v).toMatchObject({ numero: 'VTE-2026-0001', client_nom: 'Mabiala', quantite: 3, prix_unitaire: '', date_vente: '20/11/2026' });
+    expect(v).toMatchObject({
+      numero: 'VTE-2026-0001',
+      client_nom: 'Mabiala',
+      quantite: 3,
+      prix_unitaire: '',
+      date_vente: '20/11/2026',
+    });
     expect(lireBrouillon('module1', true)).toBeNull();
     effacerBrouillon('module1', false);
     expect(lireBrouillon('module1', false)).toBeNull();
@@ -83,7 +115,11 @@ describe('checks before saving', () => {
     expect(controlerValeurs(m, { ecart: -2.5 })).toEqual({});
   });
   it('the saved record is the computed view, never a sample', () => {
-    const f = ficheAEnregistrer(ventes, { id: 'x', quantite: 3, prix_unitaire: 1000, montant_verse: 5000, est_exemple: true }, 'ex-module1-1');
+    const f = ficheAEnregistrer(
+      ventes,
+      { id: 'x', quantite: 3, prix_unitaire: 1000, montant_verse: 5000, est_exemple: true },
+      'ex-module1-1',
+    );
     expect(f).toMatchObject({ id: 'ex-module1-1', montant_total: 3000, reste_a_payer: 0, est_exemple: false });
     expect(ficheAEnregistrer(ventes, { id: 'x' }, null).id).toBeUndefined();
   });
@@ -97,19 +133,35 @@ describe('checks before saving', () => {
 describe('secondary device write channel', () => {
   it('builds the save request', () => {
     const neuf = requeteEnregistrement('ventes_factures', { numero: 'V' }, null);
-    expect(neuf).toMatchObject({ type: 'upsert', table: 'ventes_factures', record: { numero: 'V', version_enregistrement: 1, est_formation: false } });
+    expect(neuf).toMatchObject({
+      type: 'upsert',
+      table: 'ventes_factures',
+      record: { numero: 'V', version_enregistrement: 1, est_formation: false },
+    });
     expect(neuf.base_version).toBeUndefined();
     expect(neuf.record?.id).toMatch(/^[0-9a-f-]{36}$/);
     const edition = requeteEnregistrement('ventes_factures', { id: 'abc' }, 3);
     expect(edition).toMatchObject({ base_version: 3, record: { id: 'abc', version_enregistrement: 4 } });
   });
   it.each([
-    [{ conflit: true }, { ok: false, conflit: true, message: 'Conflit détecté : choisissez la version dans la fenêtre de résolution.' }],
-    [{ horsLigne: true }, { ok: true, message: 'Hors ligne : fiche enregistrée en brouillon et mise en attente de synchronisation.' }],
-    [{ ok: true, message: 'Reçu' }, { ok: true, message: 'Reçu' }],
+    [
+      { conflit: true },
+      { ok: false, conflit: true, message: 'Conflit détecté : choisissez la version dans la fenêtre de résolution.' },
+    ],
+    [
+      { horsLigne: true },
+      { ok: true, message: 'Hors ligne : fiche enregistrée en brouillon et mise en attente de synchronisation.' },
+    ],
+    [
+      { ok: true, message: 'Reçu' },
+      { ok: true, message: 'Reçu' },
+    ],
     [{ ok: false }, { ok: false, message: "Enregistrement refusé par l'appareil maître." }],
     [null, { ok: false, message: "Enregistrement refusé par l'appareil maître." }],
-    [{ ok: false, message: 'Rôle refusé' }, { ok: false, message: 'Rôle refusé' }],
+    [
+      { ok: false, message: 'Rôle refusé' },
+      { ok: false, message: 'Rôle refusé' },
+    ],
   ])('answer %j', (reponse, attendu) => {
     expect(lireReponseEnregistrement(reponse, { id: 'x' })).toMatchObject(attendu);
   });
@@ -117,14 +169,29 @@ describe('secondary device write channel', () => {
 
 describe('record sheet', () => {
   const vente = {
-    id: 'abcdef123456', numero: 'VTE-2026-0042', date_vente: '20/11/2026', client_nom: 'Mabiala / Établissements Mabiala Commerce',
-    designation: 'Lot A', quantite: 3, prix_unitaire: 1000, montant_total: 3000, montant_verse: '', reste_a_payer: 3000,
-    mode_reglement: '', statut: 'Actif', observations: '',
+    id: 'abcdef123456',
+    numero: 'VTE-2026-0042',
+    date_vente: '20/11/2026',
+    client_nom: 'Mabiala / Établissements Mabiala Commerce',
+    designation: 'Lot A',
+    quantite: 3,
+    prix_unitaire: 1000,
+    montant_total: 3000,
+    montant_verse: '',
+    reste_a_payer: 3000,
+    mode_reglement: '',
+    statut: 'Actif',
+    observations: '',
   };
   it('pairs short fields, long ones take a line', () => {
     expect(lignesFiche(ventes, vente)).toEqual([
-      ['numero', 'date_vente'], ['client_nom'], ['designation', 'quantite'], ['prix_unitaire', 'montant_total'],
-      ['montant_verse', 'reste_a_payer'], ['mode_reglement', 'statut'], ['observations'],
+      ['numero', 'date_vente'],
+      ['client_nom'],
+      ['designation', 'quantite'],
+      ['prix_unitaire', 'montant_total'],
+      ['montant_verse', 'reste_a_payer'],
+      ['mode_reglement', 'statut'],
+      ['observations'],
     ]);
   });
   it('a short field before a long one, or alone at the end, takes a full line', () => {
@@ -138,19 +205,21 @@ describe('record sheet', () => {
     expect(titreFiche(ventes, { ...vente, numero: '' })).toBe('abcdef12');
   });
   it('WhatsApp summary: money fields always, others when filled', () => {
-    expect(resumeWhatsApp(ventes, vente, 'Mon Entreprise', 'FCFA')).toBe([
-      '*Mon Entreprise — Ventes et facturation*',
-      '- Numéro de vente : VTE-2026-0042',
-      '- Date : 20/11/2026',
-      '- Client : Mabiala / Établissements Mabiala Commerce',
-      '- Article ou prestation : Lot A',
-      '- Quantité : 3',
-      '- Prix unitaire : 1 000 FCFA',
-      '- Montant total : 3 000 FCFA',
-      '- Montant encaissé : 0 FCFA',
-      '- Reste à payer : 3 000 FCFA',
-      '- Statut : Actif',
-    ].join('\n'));
+    expect(resumeWhatsApp(ventes, vente, 'Mon Entreprise', 'FCFA')).toBe(
+      [
+        '*Mon Entreprise — Ventes et facturation*',
+        '- Numéro de vente : VTE-2026-0042',
+        '- Date : 20/11/2026',
+        '- Client : Mabiala / Établissements Mabiala Commerce',
+        '- Article ou prestation : Lot A',
+        '- Quantité : 3',
+        '- Prix unitaire : 1 000 FCFA',
+        '- Montant total : 3 000 FCFA',
+        '- Montant encaissé : 0 FCFA',
+        '- Reste à payer : 3 000 FCFA',
+        '- Statut : Actif',
+      ].join('\n'),
+    );
   });
 });
 
@@ -169,18 +238,33 @@ describe('cash-in of a sale', () => {
     [{ montant_verse: -5, montant_total: 100 }],
     [{ montant_verse: 'abc', montant_total: 100 }],
   ])('%j has nothing to cash', (vente) => {
-    expect(mouvementEncaissement(vente, QUAND)).toEqual({ ok: false, message: 'Aucun montant à encaisser pour cette vente.' });
+    expect(mouvementEncaissement(vente, QUAND)).toEqual({
+      ok: false,
+      message: 'Aucun montant à encaisser pour cette vente.',
+    });
   });
   it('builds the movement', () => {
     const r = mouvementEncaissement({ id: '0123456789', numero: '', montant_total: 5000, client_nom: '' }, QUAND);
     expect(r.ok && r.mouvement).toEqual({
-      reference_mvt: 'CAI-01234567', date_mvt: '20/11/2026', type_mouvement: 'Entrée', mode_paiement: 'Espèces',
-      motif: 'Encaissement 01234567 — Client', montant_mvt: 5000, statut: 'Validé',
-      observations: 'Généré depuis la vente 01234567.', est_exemple: false,
+      reference_mvt: 'CAI-01234567',
+      date_mvt: '20/11/2026',
+      type_mouvement: 'Entrée',
+      mode_paiement: 'Espèces',
+      motif: 'Encaissement 01234567 — Client',
+      montant_mvt: 5000,
+      statut: 'Validé',
+      observations: 'Généré depuis la vente 01234567.',
+      est_exemple: false,
     });
-    const r2 = mouvementEncaissement({ numero: 'VTE-9', montant_total: 1, mode_reglement: 'Mobile Money', client_nom: 'Okemba' }, QUAND);
-    expect(r2.ok && [r2.mouvement.reference_mvt, r2.mouvement.mode_paiement, r2.mouvement.motif])
-      .toEqual(['CAI-VTE-9', 'Mobile Money', 'Encaissement VTE-9 — Okemba']);
+    const r2 = mouvementEncaissement(
+      { numero: 'VTE-9', montant_total: 1, mode_reglement: 'Mobile Money', client_nom: 'Okemba' },
+      QUAND,
+    );
+    expect(r2.ok && [r2.mouvement.reference_mvt, r2.mouvement.mode_paiement, r2.mouvement.motif]).toEqual([
+      'CAI-VTE-9',
+      'Mobile Money',
+      'Encaissement VTE-9 — Okemba',
+    ]);
     expect(messageEncaissement(90000)).toBe('Encaissement de 90 000 FCFA enregistré dans Caisse et encaissements.');
   });
 });

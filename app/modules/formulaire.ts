@@ -6,7 +6,14 @@ import { ecrireLocalJson, lireLocalJson, retirerLocal } from '../commun/stockage
 import { maintenantIso } from '../commun/temps';
 import { evaluerCalcules } from '../donnees/catalogue';
 import type { Champ, Fiche, Module, Valeurs } from '../donnees/types';
-import { DEVISE_DEFAUT, dateDuJour, estChampMontant, formaterMontant, formaterValeur, validerDate } from '../donnees/format';
+import {
+  DEVISE_DEFAUT,
+  dateDuJour,
+  estChampMontant,
+  formaterMontant,
+  formaterValeur,
+  validerDate,
+} from '../donnees/format';
 import { libelleResume } from '../donnees/libelles';
 
 // ------------------------------------------------------------- choice lists
@@ -34,7 +41,16 @@ export const OPTIONS_CHAMPS: Readonly<Record<string, Readonly<Record<string, rea
     statut: ['Actif', 'Validé', 'En attente', 'Annulée'],
   },
   module5: {
-    categorie: ['Achats', 'Transport', 'Loyer', 'Salaires', 'Électricité et eau', 'Communication', 'Entretien', 'Autres'],
+    categorie: [
+      'Achats',
+      'Transport',
+      'Loyer',
+      'Salaires',
+      'Électricité et eau',
+      'Communication',
+      'Entretien',
+      'Autres',
+    ],
     statut: ['Actif', 'Payé', 'En attente', 'Annulée'],
   },
 };
@@ -47,7 +63,9 @@ export function avecOptions(module: Module): Module {
     ...module,
     champs: module.champs.map((c) =>
       (c.type === 'select' || c.type === 'statut') && !c.options?.length && options[c.cle]
-        ? { ...c, options: [...options[c.cle]] } : c),
+        ? { ...c, options: [...options[c.cle]] }
+        : c,
+    ),
   };
 }
 
@@ -174,13 +192,24 @@ export interface ResultatEcriture {
 }
 
 /** Reads the principal's answer to a save. */
-export function lireReponseEnregistrement(reponse: ReponseEcriture | null | undefined, envoye: Valeurs): ResultatEcriture {
+export function lireReponseEnregistrement(
+  reponse: ReponseEcriture | null | undefined,
+  envoye: Valeurs,
+): ResultatEcriture {
   const r = reponse ?? {};
   if (r.conflit) {
-    return { ok: false, conflit: true, message: r.message || 'Conflit détecté : choisissez la version dans la fenêtre de résolution.' };
+    return {
+      ok: false,
+      conflit: true,
+      message: r.message || 'Conflit détecté : choisissez la version dans la fenêtre de résolution.',
+    };
   }
   if (r.horsLigne) {
-    return { ok: true, record: envoye, message: r.message || 'Hors ligne : fiche enregistrée en brouillon et mise en attente de synchronisation.' };
+    return {
+      ok: true,
+      record: envoye,
+      message: r.message || 'Hors ligne : fiche enregistrée en brouillon et mise en attente de synchronisation.',
+    };
   }
   if (r.ok) return { ok: true, record: r.record ?? envoye, message: r.message || undefined };
   return { ok: false, message: r.message || "Enregistrement refusé par l'appareil maître." };

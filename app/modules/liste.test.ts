@@ -2,16 +2,34 @@ import { describe, expect, it } from 'vitest';
 import { moduleParId } from '../donnees/catalogue';
 import type { Fiche } from '../donnees/types';
 import {
-  basculerTri, colonnesListeTelephone, couleurStatut, ecrireContexteListe, filtrerFiches, indicateursAffiches,
-  libelleCourtColonne, libelleEnregistrement, lireContexteListe, normaliserRecherche, oublierContextesListe,
-  preparerFiches, statutCourt, texteCompte, totauxTelephone, trierFiches,
+  basculerTri,
+  colonnesListeTelephone,
+  couleurStatut,
+  ecrireContexteListe,
+  filtrerFiches,
+  indicateursAffiches,
+  libelleCourtColonne,
+  libelleEnregistrement,
+  lireContexteListe,
+  normaliserRecherche,
+  oublierContextesListe,
+  preparerFiches,
+  statutCourt,
+  texteCompte,
+  totauxTelephone,
+  trierFiches,
 } from './liste';
 
 const ventes = moduleParId('module1');
 const clients = moduleParId('module2');
 
 const vente = (id: string, extra: Partial<Fiche> = {}): Fiche => ({
-  id, numero: id, modifie_le: '2026-01-01T00:00:00.000Z', est_exemple: false, est_formation: false, ...extra,
+  id,
+  numero: id,
+  modifie_le: '2026-01-01T00:00:00.000Z',
+  est_exemple: false,
+  est_formation: false,
+  ...extra,
 });
 
 describe('normaliserRecherche and search', () => {
@@ -47,13 +65,16 @@ describe('normaliserRecherche and search', () => {
 });
 
 describe('loading order and training filter', () => {
-  it('keeps the mode\'s records, newest change first', () => {
-    const r = preparerFiches([
-      vente('a', { modifie_le: '2026-01-01T00:00:00.000Z' }),
-      vente('b', { modifie_le: '2026-03-01T00:00:00.000Z' }),
-      vente('c', { modifie_le: '2026-02-01T00:00:00.000Z', est_formation: true }),
-      vente('d', { modifie_le: '2026-02-01T00:00:00.000Z' }),
-    ], false);
+  it("keeps the mode's records, newest change first", () => {
+    const r = preparerFiches(
+      [
+        vente('a', { modifie_le: '2026-01-01T00:00:00.000Z' }),
+        vente('b', { modifie_le: '2026-03-01T00:00:00.000Z' }),
+        vente('c', { modifie_le: '2026-02-01T00:00:00.000Z', est_formation: true }),
+        vente('d', { modifie_le: '2026-02-01T00:00:00.000Z' }),
+      ],
+      false,
+    );
     expect(r.map((f) => f.id)).toEqual(['b', 'd', 'a']);
     expect(preparerFiches([vente('c', { est_formation: true }), vente('a')], true).map((f) => f.id)).toEqual(['c']);
   });
@@ -62,7 +83,12 @@ describe('loading order and training filter', () => {
 describe('trierFiches', () => {
   it.each([
     ['numero', 'asc', ['VTE-2026-011', 'VTE-2026-4821', 'VTE-2026-9'], ['VTE-2026-011', 'VTE-2026-4821', 'VTE-2026-9']],
-    ['numero', 'desc', ['VTE-2026-011', 'VTE-2026-4821', 'VTE-2026-9'], ['VTE-2026-9', 'VTE-2026-4821', 'VTE-2026-011']],
+    [
+      'numero',
+      'desc',
+      ['VTE-2026-011', 'VTE-2026-4821', 'VTE-2026-9'],
+      ['VTE-2026-9', 'VTE-2026-4821', 'VTE-2026-011'],
+    ],
     ['date_vente', 'asc', ['02/01/2026', '31/12/2025', '15/06/2025'], ['15/06/2025', '31/12/2025', '02/01/2026']],
     ['montant_total', 'asc', [100000, '', 9000], ['', 9000, 100000]],
     ['quantite', 'desc', [2, 10, 1], [10, 2, 1]],
@@ -83,14 +109,25 @@ describe('trierFiches', () => {
 });
 
 describe('indicators and header over shown rows', () => {
-  const exemples = [1, 2, 3].map((n) => vente(`ex-module1-${n}`, {
-    est_exemple: true, montant_total: 1000, reste_a_payer: 0, statut: 'Actif',
-  }));
-  const reelles = [vente('r1', { montant_total: 5000, reste_a_payer: 2000, statut: 'Actif' }),
-    vente('r2', { montant_total: 7000, reste_a_payer: 0, statut: 'Annulée' })];
+  const exemples = [1, 2, 3].map((n) =>
+    vente(`ex-module1-${n}`, {
+      est_exemple: true,
+      montant_total: 1000,
+      reste_a_payer: 0,
+      statut: 'Actif',
+    }),
+  );
+  const reelles = [
+    vente('r1', { montant_total: 5000, reste_a_payer: 2000, statut: 'Actif' }),
+    vente('r2', { montant_total: 7000, reste_a_payer: 0, statut: 'Annulée' }),
+  ];
   it('two real rows and three samples count only the real ones', () => {
-    expect(indicateursAffiches(ventes, [...exemples, ...reelles]).map((i) => i.texte))
-      .toEqual(['5 000 FCFA', '2 000 FCFA', '1', '2']);
+    expect(indicateursAffiches(ventes, [...exemples, ...reelles]).map((i) => i.texte)).toEqual([
+      '5 000 FCFA',
+      '2 000 FCFA',
+      '1',
+      '2',
+    ]);
     expect(texteCompte([...exemples, ...reelles], true)).toBe('5 éléments');
   });
   it('samples alone are counted, and the header says so', () => {
@@ -127,9 +164,19 @@ describe('phone table', () => {
   it.each([
     ['module1', ['numero', 'montant_total', 'statut'], ['Réf.', 'Montant', 'Statut'], ['left', 'right', 'center']],
     ['module2', ['code_client', 'nom_complet', 'statut'], ['Code client', 'Nom', 'Statut'], ['left', 'left', 'center']],
-    ['module3', ['reference_article', 'prix_unitaire', 'statut'], ['Réf.', 'Prix', 'Statut'], ['left', 'right', 'center']],
+    [
+      'module3',
+      ['reference_article', 'prix_unitaire', 'statut'],
+      ['Réf.', 'Prix', 'Statut'],
+      ['left', 'right', 'center'],
+    ],
     ['module4', ['reference_mvt', 'montant_mvt', 'statut'], ['Réf.', 'Montant', 'Statut'], ['left', 'right', 'center']],
-    ['module5', ['reference_dep', 'montant_depense', 'statut'], ['Réf.', 'Montant', 'Statut'], ['left', 'right', 'center']],
+    [
+      'module5',
+      ['reference_dep', 'montant_depense', 'statut'],
+      ['Réf.', 'Montant', 'Statut'],
+      ['left', 'right', 'center'],
+    ],
   ])('%s', (id, cles, libelles, aligns) => {
     const c = colonnesListeTelephone(moduleParId(id), 3);
     expect(c.map((x) => x.cle)).toEqual(cles);
@@ -142,8 +189,12 @@ describe('phone table', () => {
   });
   it('footer totals sum the money columns', () => {
     const colonnes = colonnesListeTelephone(ventes);
-    const lignes = [vente('a', { montant_total: 1000.555 }), vente('b', { montant_total: '' }),
-      vente('c', { montant_total: '2 000' }), vente('d', { montant_total: 'n/a' })];
+    const lignes = [
+      vente('a', { montant_total: 1000.555 }),
+      vente('b', { montant_total: '' }),
+      vente('c', { montant_total: '2 000' }),
+      vente('d', { montant_total: 'n/a' }),
+    ];
     expect(totauxTelephone(lignes, colonnes)).toEqual({ montant_total: 3000.56 });
     expect(totauxTelephone([], colonnes)).toBeNull();
     expect(totauxTelephone(lignes, colonnesListeTelephone(clients))).toBeNull();
@@ -203,7 +254,13 @@ describe('status texts and colours', () => {
 describe('list context', () => {
   it('is remembered per module until forgotten', () => {
     oublierContextesListe();
-    expect(lireContexteListe(ventes)).toEqual({ recherche: '', filtreStatut: 'TOUS', triColonne: 'numero', triSens: 'desc', scrollY: 0 });
+    expect(lireContexteListe(ventes)).toEqual({
+      recherche: '',
+      filtreStatut: 'TOUS',
+      triColonne: 'numero',
+      triSens: 'desc',
+      scrollY: 0,
+    });
     ecrireContexteListe('module1', { ...lireContexteListe(ventes), recherche: 'lot', scrollY: 120 });
     expect(lireContexteListe(ventes).recherche).toBe('lot');
     expect(lireContexteListe(clients).recherche).toBe('');

@@ -18,7 +18,13 @@ export interface ContexteListe {
 const CONTEXTES = new Map<string, ContexteListe>();
 
 export function contexteParDefaut(module: Module): ContexteListe {
-  return { recherche: '', filtreStatut: 'TOUS', triColonne: module.triDefaut.colonne, triSens: module.triDefaut.sens, scrollY: 0 };
+  return {
+    recherche: '',
+    filtreStatut: 'TOUS',
+    triColonne: module.triDefaut.colonne,
+    triSens: module.triDefaut.sens,
+    scrollY: 0,
+  };
 }
 
 export function lireContexteListe(module: Module): ContexteListe {
@@ -27,7 +33,10 @@ export function lireContexteListe(module: Module): ContexteListe {
 
 export function ecrireContexteListe(moduleId: string, contexte: Partial<ContexteListe>): void {
   const courant = CONTEXTES.get(moduleId);
-  CONTEXTES.set(moduleId, { ...(courant ?? { recherche: '', filtreStatut: 'TOUS', triColonne: '', triSens: 'desc', scrollY: 0 }), ...contexte });
+  CONTEXTES.set(moduleId, {
+    ...(courant ?? { recherche: '', filtreStatut: 'TOUS', triColonne: '', triSens: 'desc', scrollY: 0 }),
+    ...contexte,
+  });
 }
 
 /** Forgets every remembered list context (a restart does the same). */
@@ -52,7 +61,10 @@ export function preparerFiches(fiches: readonly Fiche[], formation: boolean): Fi
 
 /** Accents and case ignored. */
 export function normaliserRecherche(texte: string): string {
-  return String(texte ?? '').normalize('NFD').replace(/[\u0300-\u036f]/g, '').toLowerCase();
+  return String(texte ?? '')
+    .normalize('NFD')
+    .replace(/[\u0300-\u036f]/g, '')
+    .toLowerCase();
 }
 
 // A record's searchable text is built once per stored version of the record.
@@ -61,7 +73,11 @@ const TEXTES = new WeakMap<object, string>();
 export function texteRecherche(fiche: Valeurs): string {
   let t = TEXTES.get(fiche);
   if (t === undefined) {
-    t = normaliserRecherche(Object.values(fiche).map((v) => texteValeur(v)).join(' '));
+    t = normaliserRecherche(
+      Object.values(fiche)
+        .map((v) => texteValeur(v))
+        .join(' '),
+    );
     TEXTES.set(fiche, t);
   }
   return t;
@@ -82,8 +98,9 @@ function texteValeur(v: unknown): string {
 /** Rows matching the search text and the status filter, in the given order. */
 export function filtrerFiches<T extends Valeurs>(fiches: readonly T[], recherche: string, filtreStatut = 'TOUS'): T[] {
   const q = normaliserRecherche(recherche).trim();
-  return fiches.filter((f) =>
-    (filtreStatut === 'TOUS' || f.statut === filtreStatut) && (q === '' || texteRecherche(f).includes(q)));
+  return fiches.filter(
+    (f) => (filtreStatut === 'TOUS' || f.statut === filtreStatut) && (q === '' || texteRecherche(f).includes(q)),
+  );
 }
 
 // ------------------------------------------------------------- sort
@@ -93,7 +110,10 @@ const COLLATION = new Intl.Collator('fr');
 type CleTri = number | string;
 
 function cleTri(champ: Champ | undefined, v: unknown): CleTri {
-  if (champ && (estChampMontant(champ.cle, champ.type) || champ.type === 'entier' || (champ.type as string) === 'decimal')) {
+  if (
+    champ &&
+    (estChampMontant(champ.cle, champ.type) || champ.type === 'entier' || (champ.type as string) === 'decimal')
+  ) {
     if (v === undefined || v === null || v === '') return 0;
     const n = lireNombreTexte(v);
     return Number.isFinite(n) ? n : 0;
@@ -103,7 +123,12 @@ function cleTri(champ: Champ | undefined, v: unknown): CleTri {
 }
 
 /** Sorted copy; equal keys keep the order they came in. */
-export function trierFiches<T extends Valeurs>(fiches: readonly T[], module: Module, colonne: string, sens: SensTri): T[] {
+export function trierFiches<T extends Valeurs>(
+  fiches: readonly T[],
+  module: Module,
+  colonne: string,
+  sens: SensTri,
+): T[] {
   if (!colonne) return [...fiches];
   const champ = module.champs.find((c) => c.cle === colonne);
   const cles = fiches.map((f, i) => ({ f, i, k: cleTri(champ, f[colonne]) }));
@@ -119,7 +144,11 @@ export function trierFiches<T extends Valeurs>(fiches: readonly T[], module: Mod
 }
 
 /** Clicking the sort column flips it; another column sorts ascending. */
-export function basculerTri(colonneActuelle: string, sensActuel: SensTri, colonne: string): { triColonne: string; triSens: SensTri } {
+export function basculerTri(
+  colonneActuelle: string,
+  sensActuel: SensTri,
+  colonne: string,
+): { triColonne: string; triSens: SensTri } {
   if (colonne === colonneActuelle) return { triColonne: colonne, triSens: sensActuel === 'asc' ? 'desc' : 'asc' };
   return { triColonne: colonne, triSens: 'asc' };
 }
@@ -135,7 +164,11 @@ export interface CarteIndicateur {
 }
 
 /** Indicators over the shown rows, samples left out unless only samples are shown. */
-export function indicateursAffiches(module: Module, affichees: readonly Valeurs[], devise = DEVISE_DEFAUT): CarteIndicateur[] {
+export function indicateursAffiches(
+  module: Module,
+  affichees: readonly Valeurs[],
+  devise = DEVISE_DEFAUT,
+): CarteIndicateur[] {
   const reelles = affichees.filter((f) => !estExemple(f));
   const base = reelles.length === 0 ? affichees.filter(estExemple) : reelles;
   return evaluerIndicateurs(module, base).map((i) => ({
@@ -155,9 +188,21 @@ export function texteCompte(affichees: readonly Valeurs[], peutEcrire: boolean):
 
 // ------------------------------------------------------------- display name
 
-const NOMS = ['numero_evenement', 'numero_contrat', 'reference_versement', 'reference_dossier', 'immatriculation',
-  'nom_complet', 'designation', 'libelle', 'numero_dossier', 'code_client', 'code_produit', 'reference_article',
-  'numero'];
+const NOMS = [
+  'numero_evenement',
+  'numero_contrat',
+  'reference_versement',
+  'reference_dossier',
+  'immatriculation',
+  'nom_complet',
+  'designation',
+  'libelle',
+  'numero_dossier',
+  'code_client',
+  'code_produit',
+  'reference_article',
+  'numero',
+];
 const nonVide = (v: unknown) => v !== undefined && v !== null && String(v).trim() !== '';
 
 // Display name of a record. The id comes last, after any property named numero…,
@@ -165,7 +210,8 @@ const nonVide = (v: unknown) => v !== undefined && v !== null && String(v).trim(
 export function libelleEnregistrement(fiche: Valeurs): string {
   for (const k of NOMS) if (nonVide(fiche[k])) return String(fiche[k]).trim();
   for (const [k, v] of Object.entries(fiche)) {
-    if ((k.startsWith('numero') || k.startsWith('reference') || k.startsWith('code')) && nonVide(v)) return String(v).trim();
+    if ((k.startsWith('numero') || k.startsWith('reference') || k.startsWith('code')) && nonVide(v))
+      return String(v).trim();
   }
   return String(fiche.id ?? '');
 }
@@ -186,7 +232,9 @@ const sansAccents = (t: string) => t.normalize('NFD').replace(/[\u0300-\u036f]/g
 
 /** Short column heading for narrow tables. */
 export function libelleCourtColonne(champ: Pick<Champ, 'type' | 'libelle'> | undefined, cle: string): string {
-  const libelle = String(champ?.libelle || cle || '').replace(/\([^)]*\)/g, '').trim();
+  const libelle = String(champ?.libelle || cle || '')
+    .replace(/\([^)]*\)/g, '')
+    .trim();
   const l = sansAccents(libelle.toLowerCase());
   const debut = (...mots: string[]) => mots.some((m) => l.startsWith(m));
   if (champ?.type === 'statut' || debut('statut')) return 'Statut';
@@ -239,12 +287,21 @@ export function colonnesListeTelephone(module: Module, nombre = 3): ColonneListe
     const c = champ(k);
     const type = c?.type ?? 'texte';
     const estMontant = c !== undefined && estChampMontant(c.cle, c.type);
-    return { cle: k, libelleCourt: libelleCourtColonne(c, k), type, align: estMontant ? 'right' : alignementType(type), estMontant };
+    return {
+      cle: k,
+      libelleCourt: libelleCourtColonne(c, k),
+      type,
+      align: estMontant ? 'right' : alignementType(type),
+      estMontant,
+    };
   });
 }
 
 /** Sums of the money columns for the phone footer, or null when there is nothing to total. */
-export function totauxTelephone(lignes: readonly Valeurs[], colonnes: readonly ColonneListe[]): Record<string, number> | null {
+export function totauxTelephone(
+  lignes: readonly Valeurs[],
+  colonnes: readonly ColonneListe[],
+): Record<string, number> | null {
   const montants = colonnes.filter((c) => c.estMontant);
   if (lignes.length === 0 || montants.length === 0) return null;
   const totaux: Record<string, number> = {};
@@ -298,7 +355,10 @@ export function couleurStatut(statut: unknown): CouleurStatut {
   const l = String(statut ?? '').toLowerCase();
   const a = (...mots: string[]) => mots.some((m) => l.includes(m));
   if (a('pay', 'valid', 'term', 'actif', 'service', 'confirm', 'conform', 'vers')) return 'vert';
-  if (a('attent', 'cours', 'bas', 'planif', 'garage', 'répar', 'repar', 'partiel', 'acquis', 'déclar', 'declar', 'suivi')) return 'orange';
+  if (
+    a('attent', 'cours', 'bas', 'planif', 'garage', 'répar', 'repar', 'partiel', 'acquis', 'déclar', 'declar', 'suivi')
+  )
+    return 'orange';
   if (a('annul', 'rejet', 'retard', 'suspend', 'impay')) return 'rouge';
   if (a('archiv', 'clos', 'clôtur')) return 'gris';
   return null;

@@ -14,11 +14,11 @@ beforeEach(() => {
 });
 afterEach(() => vi.unstubAllGlobals());
 
-describe('secret du pont dans l\'adresse', () => {
+describe("secret du pont dans l'adresse", () => {
   it.each([
     [`/?a=1#pont=${SECRET}`, SECRET, '/?a=1'],
     [`/#ecran=journal&pont=${SECRET}`, SECRET, '/#ecran=journal'],
-    ['/#pont=court', null, '/'],                  // malformed: dropped from the address, not kept
+    ['/#pont=court', null, '/'], // malformed: dropped from the address, not kept
     [`/#pont=${SECRET.toUpperCase()}`, null, '/'],
     ['/#ecran=journal', null, '/#ecran=journal'], // other fragments are left alone
   ])('%s', (adresse, garde, reste) => {
@@ -29,11 +29,22 @@ describe('secret du pont dans l\'adresse', () => {
   });
 });
 
-describe('page servie hors de la boucle locale (serveur d\'équipe)', () => {
+describe("page servie hors de la boucle locale (serveur d'équipe)", () => {
   it('ignore un secret de pont : aucun hôte natif derrière cette page', () => {
     const remplacements: string[] = [];
-    vi.stubGlobal('location', { protocol: 'http:', hostname: '192.168.1.10', pathname: '/', search: '', hash: `#pont=${SECRET}` });
-    vi.stubGlobal('history', { state: null, replaceState: (_e: unknown, _t: string, a: string) => { remplacements.push(a); } });
+    vi.stubGlobal('location', {
+      protocol: 'http:',
+      hostname: '192.168.1.10',
+      pathname: '/',
+      search: '',
+      hash: `#pont=${SECRET}`,
+    });
+    vi.stubGlobal('history', {
+      state: null,
+      replaceState: (_e: unknown, _t: string, a: string) => {
+        remplacements.push(a);
+      },
+    });
     capturerSecretPont();
     expect(sessionStorage.getItem(CLE_SECRET_PONT)).toBeNull();
     expect(remplacements).toEqual(['/']); // still taken out of the address
@@ -58,7 +69,7 @@ describe('choix du pont', () => {
     g.__VESTRA_PONT__ = {
       invoquer: async (commande: string, args: unknown) => {
         appels.push([commande, args]);
-        if (commande === 'ouvrir_url_externe') throw new Error('Seule l\'ouverture volontaire…');
+        if (commande === 'ouvrir_url_externe') throw new Error("Seule l'ouverture volontaire…");
         return '/home/awa/Documents/VESTRA Orvalis/x.pdf';
       },
     };
@@ -68,8 +79,9 @@ describe('choix du pont', () => {
     vi.stubGlobal('fetch', fetchEspion);
     expect(plateforme()).toBe('windows');
     await expect(invoquer('enregistrer_fichier_local', { nomFichier: 'x.pdf' })).resolves.toBe(
-      '/home/awa/Documents/VESTRA Orvalis/x.pdf');
-    await expect(invoquer('ouvrir_url_externe', { url: 'https://exemple.com' })).rejects.toThrow('Seule l\'ouverture');
+      '/home/awa/Documents/VESTRA Orvalis/x.pdf',
+    );
+    await expect(invoquer('ouvrir_url_externe', { url: 'https://exemple.com' })).rejects.toThrow("Seule l'ouverture");
     expect(appels[0]).toEqual(['enregistrer_fichier_local', { nomFichier: 'x.pdf' }]);
     expect(fetchEspion).not.toHaveBeenCalled();
   });
@@ -90,10 +102,15 @@ describe('choix du pont', () => {
     expect(url).toBe('/__pont__');
     expect(init.method).toBe('POST');
     expect((init.headers as Record<string, string>).Authorization).toBe(`Bearer ${SECRET}`);
-    expect(JSON.parse(String(init.body))).toEqual({ commande: 'enregistrer_fichier_local', args: { contenuBase64: 'QUJD' } });
+    expect(JSON.parse(String(init.body))).toEqual({
+      commande: 'enregistrer_fichier_local',
+      args: { contenuBase64: 'QUJD' },
+    });
     await expect(invoquer('enregistrer_fichier_local', {})).rejects.toThrow('Caractère base64 invalide');
     await expect(invoquer('x')).rejects.toThrow('HTTP 502');
-    vi.stubGlobal('fetch', async () => { throw new TypeError('Failed to fetch'); });
+    vi.stubGlobal('fetch', async () => {
+      throw new TypeError('Failed to fetch');
+    });
     await expect(invoquer('x')).rejects.toThrow('Hôte natif injoignable : Failed to fetch');
   });
 });

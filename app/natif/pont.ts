@@ -79,7 +79,8 @@ function pontFenetre(): Pont | null {
 
 function pontHttp(): Pont | null {
   const { location } = globale();
-  if (!location || (location.protocol !== 'http:' && location.protocol !== 'https:') || !surBoucleLocale(location)) return null;
+  if (!location || (location.protocol !== 'http:' && location.protocol !== 'https:') || !surBoucleLocale(location))
+    return null;
   capturerSecretPont();
   const secret = lireSession(CLE_SECRET_PONT);
   if (!secret || !FORME_SECRET.test(secret)) return null;
@@ -104,7 +105,9 @@ function pontHttp(): Pont | null {
         throw new Error(`Réponse illisible de l'hôte natif (HTTP ${reponse.status})`);
       }
       if (corps.ok === true) return corps.valeur ?? null;
-      throw new Error(typeof corps.erreur === 'string' ? corps.erreur : `Erreur de l'hôte natif (HTTP ${reponse.status})`);
+      throw new Error(
+        typeof corps.erreur === 'string' ? corps.erreur : `Erreur de l'hôte natif (HTTP ${reponse.status})`,
+      );
     },
   };
 }

@@ -13,7 +13,16 @@ interface Props extends Omit<ButtonHTMLAttributes<HTMLButtonElement>, 'aria-labe
   children?: ReactNode;
 }
 
-export function Bouton({ variante = 'secondaire', icone, etiquette, pleineLargeur, className, children, type = 'button', ...reste }: Props) {
+export function Bouton({
+  variante = 'secondaire',
+  icone,
+  etiquette,
+  pleineLargeur,
+  className,
+  children,
+  type = 'button',
+  ...reste
+}: Props) {
   const classes = ['v-bouton', `v-bouton--${variante}`];
   if (!children) classes.push('v-bouton--icone');
   if (pleineLargeur) classes.push('v-bouton--large');

@@ -14,9 +14,15 @@ export function Champ({ libelle, aide, largeur, children }: Props) {
   const idAide = aide ? `${id}-aide` : undefined;
   return (
     <div className="v-champ" style={largeur ? { flexBasis: largeur } : undefined}>
-      <label className="v-champ__libelle" htmlFor={id}>{libelle}</label>
+      <label className="v-champ__libelle" htmlFor={id}>
+        {libelle}
+      </label>
       {children(id, idAide)}
-      {aide && <p className="v-champ__aide" id={idAide}>{aide}</p>}
+      {aide && (
+        <p className="v-champ__aide" id={idAide}>
+          {aide}
+        </p>
+      )}
     </div>
   );
 }

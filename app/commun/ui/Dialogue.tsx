@@ -21,7 +21,11 @@ export function Dialogue({ ouvert, nom, titre, onFermer, children, actions, larg
     const d = ref.current;
     if (!d) return;
     if (ouvert && !d.open) {
-      try { d.showModal(); } catch { d.setAttribute('open', ''); }
+      try {
+        d.showModal();
+      } catch {
+        d.setAttribute('open', '');
+      }
     } else if (!ouvert && d.open) {
       d.close();
     }
@@ -30,7 +34,10 @@ export function Dialogue({ ouvert, nom, titre, onFermer, children, actions, larg
   useEffect(() => {
     const d = ref.current;
     if (!d) return;
-    const annuler = (e: Event) => { e.preventDefault(); fermer.current(); };
+    const annuler = (e: Event) => {
+      e.preventDefault();
+      fermer.current();
+    };
     d.addEventListener('cancel', annuler);
     return () => d.removeEventListener('cancel', annuler);
   }, []);

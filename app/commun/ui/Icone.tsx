@@ -5,7 +5,17 @@ import type { CSSProperties } from 'react';
 export function Icone({ nom, taille = 20, className }: { nom: string; taille?: number; className?: string }) {
   const url = `url("icones/${nom}.svg")`;
   const style: CSSProperties & Record<string, string | number> = {
-    width: taille, height: taille, maskImage: url, WebkitMaskImage: url,
+    width: taille,
+    height: taille,
+    maskImage: url,
+    WebkitMaskImage: url,
   };
-  return <span className={className ? `v-icone ${className}` : 'v-icone'} style={style} aria-hidden="true" data-icone={nom} />;
+  return (
+    <span
+      className={className ? `v-icone ${className}` : 'v-icone'}
+      style={style}
+      aria-hidden="true"
+      data-icone={nom}
+    />
+  );
 }

@@ -29,5 +29,9 @@ export function TitreAjuste({ texte, max, min, actif = true, className, as: Bali
     obs?.observe(el.parentElement ?? el);
     return () => obs?.disconnect();
   }, [texte, max, min, actif]);
-  return <Balise ref={ref} className={className ? `v-titre-ajuste ${className}` : 'v-titre-ajuste'}>{texte}</Balise>;
+  return (
+    <Balise ref={ref} className={className ? `v-titre-ajuste ${className}` : 'v-titre-ajuste'}>
+      {texte}
+    </Balise>
+  );
 }

@@ -8,7 +8,7 @@ APT_PAQUETS := ca-certificates chromium xvfb xauth x11-utils xdg-utils cmake g++
   poppler-utils clang libclang-rt-14-dev curl
 export PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD := 1
 
-.PHONY: deps deps-apt deps-npm build build-page build-host run test test-unit test-host test-e2e typecheck bench fuzz clean
+.PHONY: deps deps-apt deps-npm build build-page build-host run test test-unit test-host test-e2e typecheck lint bench fuzz clean
 
 deps: deps-apt deps-npm
 
@@ -49,6 +49,12 @@ run: build
 typecheck: deps
 	npx tsc --noEmit -p tsconfig.json
 
+# Page gates: lint (TypeScript rules, hook dependencies, import layers) and formatting.
+FORMATES := "app/**/*.{ts,tsx}" "e2e/**/*.{ts,tsx,mjs}" "bench/**/*.mjs" "outils/**/*.mjs" "*.ts" "*.js"
+lint: deps
+	npx eslint --max-warnings=0 .
+	npx prettier --check --log-level warn $(FORMATES)
+
 test-unit: deps
 	npx vitest run
 
@@ -60,6 +66,7 @@ test-e2e: build
 
 test: deps
 	$(MAKE) typecheck
+	$(MAKE) lint
 	$(MAKE) test-unit
 	$(MAKE) test-host
 	$(MAKE) test-e2e

@@ -86,8 +86,8 @@ describe('stored preferences', () => {
   });
 
   it('resolves a cell from its own override, then its column, then the defaults', () => {
-    let prefs = fusionnerColonne('module1', 'montant_total', { h: 'center', v: 'bottom' });
-    prefs = fusionnerCellule('module1', 'r1', 'montant_total', { h: 'left' });
+    fusionnerColonne('module1', 'montant_total', { h: 'center', v: 'bottom' });
+    const prefs = fusionnerCellule('module1', 'r1', 'montant_total', { h: 'left' });
     expect(alignementCellule(prefs, 'r1', 'montant_total', 'calcule')).toEqual({
       h: 'left',
       v: 'bottom',

@@ -109,7 +109,7 @@ export function appliquerAffichage(prefs: Affichage, compteId?: string, telephon
     style.setProperty('--vestra-field-height', `${valeurs.hauteurChampPx}px`);
     style.setProperty('--vestra-label-gap', `${valeurs.espacementLibellePx}px`);
   }
-  let personnalise = false;
+  let personnalise: boolean;
   try {
     const stocke = JSON.parse(texteStocke(cle, compteId) ?? 'null') as Partial<AffichageStocke> | null;
     personnalise = stocke?.personnaliseParUtilisateur === true;

@@ -72,7 +72,7 @@ export function ChampDate({
   style,
   className,
 }: Props) {
-  const coquille = useCoquilleOptionnelle();
+  const signalerSurcouche = useCoquilleOptionnelle()?.signalerSurcouche;
   const [ouvert, setOuvert] = useState(false);
   const [vueAnnee, setVueAnnee] = useState(() => new Date().getFullYear());
   const [vueMois, setVueMois] = useState(() => new Date().getMonth());
@@ -98,7 +98,7 @@ export function ChampDate({
   // While open: Escape, a press outside and the shell's back action close it.
   useEffect(() => {
     if (!ouvert) return;
-    const liberer = coquille?.signalerSurcouche('calendrier', fermer);
+    const liberer = signalerSurcouche?.('calendrier', () => setOuvert(false));
     const surRetour = () => setOuvert(false);
     const surTouche = (e: KeyboardEvent) => {
       if (e.key === 'Escape') {
@@ -120,7 +120,7 @@ export function ChampDate({
       window.removeEventListener('keydown', surTouche, true);
       document.removeEventListener('pointerdown', surPression, true);
     };
-  }, [ouvert]);
+  }, [ouvert, signalerSurcouche]);
 
   const changer = (brut: string) => {
     const texte = masquerDate(brut);

@@ -3,6 +3,7 @@
 import { retirerLocal } from '../commun/stockage';
 import { Bouton } from '../commun/ui/Bouton';
 import { Icone } from '../commun/ui/Icone';
+import { CLE_MODE_SECONDAIRE } from './useSession';
 
 export function EcranRejoindre({ onQuitter }: { onQuitter: () => void }) {
   return (
@@ -18,7 +19,7 @@ export function EcranRejoindre({ onQuitter }: { onQuitter: () => void }) {
           icone="chevron-gauche"
           pleineLargeur
           onClick={() => {
-            retirerLocal('vestra-wifi-mode-secondaire');
+            retirerLocal(CLE_MODE_SECONDAIRE);
             onQuitter();
           }}
         >

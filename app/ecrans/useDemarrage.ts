@@ -1,0 +1,69 @@
+// Start of the page: open the store, decide between the team-device mode and this
+// device's own session, read the accounts and the identity, and count the modules.
+import { useEffect, useState } from 'react';
+import { lireSession } from '../commun/stockage';
+import { lireTout, ouvrirBase } from '../donnees/base';
+import type { Compte } from '../comptes/compte';
+import { CLE_SESSION, sessionAuDemarrage, type EtatSessionDemarrage } from '../comptes/session';
+import { lireIdentite, type Structure } from '../donnees/identite';
+import { detecterModeSecondaire, etatServeurWifi } from './raccordements';
+import { useDernier } from './useDernier';
+
+export interface ActionsDemarrage {
+  /** This device was switched to the team-device mode. */
+  entrerSecondaire: () => void;
+  demarrer: (comptes: Compte[], depart: EtatSessionDemarrage) => void;
+  definirIdentite: (identite: Structure) => void;
+  recompter: () => Promise<void>;
+  /** Fetches what the first screen after the lock screen needs, once the page is idle. */
+  precharger: () => void;
+}
+
+export function useDemarrage(actions: ActionsDemarrage) {
+  const [pret, setPret] = useState(false);
+  const [erreurDemarrage, setErreurDemarrage] = useState('');
+  // Held for the team screen; start-up does not wait for the host's answer.
+  const [etatWifi, setEtatWifi] = useState<unknown>(null);
+  const a = useDernier(actions);
+
+  useEffect(() => {
+    let fini = false;
+    (async () => {
+      await ouvrirBase();
+      performance.mark?.('vestra-base');
+      if (await detecterModeSecondaire()) {
+        a.current.entrerSecondaire();
+        setPret(true);
+        return;
+      }
+      const [liste, identite] = await Promise.all([lireTout<Compte>('comptes'), lireIdentite()]);
+      const depart = sessionAuDemarrage(liste, lireSession(CLE_SESSION));
+      performance.mark?.('vestra-comptes');
+      if (fini) return;
+      a.current.demarrer(liste, depart);
+      a.current.definirIdentite(identite);
+      etatServeurWifi().then(
+        (etat) => {
+          if (!fini) setEtatWifi(etat);
+        },
+        () => {
+          // No host or no answer: the team screen shows the server as stopped.
+        },
+      );
+      // The lock screen needs no counts: it shows at once and they follow.
+      if (depart.compte && !depart.verrouille) await a.current.recompter();
+      else void a.current.recompter();
+      if (!fini) setPret(true);
+      if (typeof requestIdleCallback === 'function') requestIdleCallback(a.current.precharger, { timeout: 1500 });
+      else setTimeout(a.current.precharger, 300);
+    })().catch((e: unknown) => {
+      // The loading text stays; say why so the user can act (free space, private window).
+      setErreurDemarrage(`Impossible d'ouvrir les données locales : ${e instanceof Error ? e.message : String(e)}`);
+    });
+    return () => {
+      fini = true;
+    };
+  }, [a]);
+
+  return { pret, erreurDemarrage, etatWifi };
+}

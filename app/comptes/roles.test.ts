@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { capacitesRole, libelleRole } from './roles';
+import regles from '../../regles/droits_versions.json';
+import { capacitesRole, libelleRole, normaliserRole } from './roles';
 
 describe('rôles', () => {
   // peutEcrire, peutSupprimer, peutGererEquipe, peutGererParametres, peutVoirAudit
@@ -21,5 +22,20 @@ describe('rôles', () => {
     const c = capacitesRole('lecteur');
     c.peutEcrire = true;
     expect(capacitesRole('lecteur').peutEcrire).toBe(false);
+  });
+});
+
+// The same cases drive the team server's tests: a role the page treats as a reader is
+// refused by the server too.
+describe('rights shared with the team server', () => {
+  it.each(regles.roles.map((r) => [String('role' in r ? r.role : '(absent)'), r] as const))('%s', (_nom, r) => {
+    const role: unknown = 'role' in r ? r.role : undefined;
+    const capacites = capacitesRole(role);
+    expect(normaliserRole(role)).toBe(r.effectif);
+    expect(libelleRole(role)).toBe(r.libelle);
+    expect(capacites).toEqual(r.capacites);
+    expect({ creer: capacites.peutEcrire, modifier: capacites.peutEcrire, supprimer: capacites.peutSupprimer }).toEqual(
+      r.mutations,
+    );
   });
 });

@@ -8,7 +8,7 @@ APT_PAQUETS := ca-certificates chromium xvfb xauth x11-utils xdg-utils cmake g++
   poppler-utils clang libclang-rt-14-dev curl
 export PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD := 1
 
-.PHONY: deps deps-apt deps-npm build build-page build-host run test test-unit test-host test-e2e typecheck lint bench fuzz clean
+.PHONY: deps deps-apt deps-npm build build-page build-host run test test-unit test-host test-e2e typecheck lint verifier-demarrage bench fuzz clean
 
 deps: deps-apt deps-npm
 
@@ -55,6 +55,10 @@ lint: deps
 	npx eslint --max-warnings=0 .
 	npx prettier --check --log-level warn $(FORMATES)
 
+# The first screen carries the shell, setup and lock screen only.
+verifier-demarrage: build-page
+	node outils/verifier_demarrage.mjs
+
 test-unit: deps
 	npx vitest run
 
@@ -68,6 +72,7 @@ test: deps
 	$(MAKE) typecheck
 	$(MAKE) lint
 	$(MAKE) test-unit
+	$(MAKE) verifier-demarrage
 	$(MAKE) test-host
 	$(MAKE) test-e2e
 

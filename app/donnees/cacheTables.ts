@@ -159,6 +159,17 @@ export async function lireTablesEtRetenir(tables: readonly string[]): Promise<Re
   return lues;
 }
 
+/**
+ * The table was rewritten as a whole by this page (a restore): its copy is dropped and
+ * a read started before can no longer bring the former rows back.
+ */
+export function tableRemplacee(table: string): void {
+  GENERATIONS.set(table, generation(table) + 1);
+  EN_COURS.delete(table);
+  COPIES.delete(table);
+  SIGNATURES.delete(table);
+}
+
 export function oublierCopies(): void {
   EN_COURS.clear();
   COPIES.clear();

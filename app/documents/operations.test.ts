@@ -5,7 +5,6 @@ import { actionExporterPdf, actionImprimer } from './actions';
 import { ficheVierge } from './modele';
 import { moduleParId } from '../donnees/catalogue';
 import {
-  base64VersOctets,
   dossierApplication,
   enregistrerFichier,
   imprimerPage,
@@ -14,6 +13,7 @@ import {
   partagerFichier,
 } from './operations';
 import type { Pont } from '../natif/pont';
+import { base64VersOctets } from '../commun/base64';
 
 const appels: { commande: string; args: Record<string, unknown> }[] = [];
 const pont = (reponse: (commande: string) => unknown): Pont => ({

@@ -1,7 +1,8 @@
 // Page side of saving files, printing, sharing and opening WhatsApp: through the
 // desktop host's command bridge when there is one, with the browser's own means otherwise.
 import produit from '../../produit.json';
-import { trouverPont } from '../natif/pont';
+import { base64VersOctets, octetsVersBase64 } from '../commun/base64';
+import { trouverPont, type Pont } from '../natif/pont';
 
 export interface ResultatFichier {
   ok: boolean;
@@ -26,16 +27,11 @@ export function dossierApplication(nom: string = produit.nom): string {
   return propre || 'VESTRA';
 }
 
-export function base64VersOctets(base64: string): Uint8Array {
-  const binaire = atob(base64.replace(/\s+/g, ''));
-  const octets = new Uint8Array(binaire.length);
-  for (let i = 0; i < binaire.length; i++) octets[i] = binaire.charCodeAt(i);
-  return octets;
-}
-
-function telecharger(nomFichier: string, type: string, base64: string): ResultatFichier {
+/** `contenu`: the bytes, or their base64 text. */
+function telecharger(nomFichier: string, type: string, contenu: Uint8Array | string): ResultatFichier {
   try {
-    const blob = new Blob([base64VersOctets(base64) as BlobPart], { type });
+    const octets = typeof contenu === 'string' ? base64VersOctets(contenu) : contenu;
+    const blob = new Blob([octets as BlobPart], { type });
     const url = URL.createObjectURL(blob);
     const lien = document.createElement('a');
     lien.href = url;
@@ -63,6 +59,30 @@ export async function enregistrerFichier(
 ): Promise<ResultatFichier> {
   const pont = trouverPont();
   if (!pont) return telecharger(nomFichier, type, contenuBase64);
+  return confierAuPont(pont, nomFichier, contenuBase64, ouvrirApres);
+}
+
+/**
+ * The same for content already held as bytes (large files): the browser downloads the
+ * bytes as they are; the host needs them in base64, which the caller may have computed
+ * off the main thread.
+ */
+export async function enregistrerOctets(
+  nomFichier: string,
+  type: string,
+  contenu: { octets: Uint8Array; base64?: string },
+): Promise<ResultatFichier> {
+  const pont = trouverPont();
+  if (!pont) return telecharger(nomFichier, type, contenu.octets);
+  return confierAuPont(pont, nomFichier, contenu.base64 ?? octetsVersBase64(contenu.octets), false);
+}
+
+async function confierAuPont(
+  pont: Pont,
+  nomFichier: string,
+  contenuBase64: string,
+  ouvrirApres: boolean,
+): Promise<ResultatFichier> {
   try {
     const chemin = String(
       (await pont.invoquer('enregistrer_fichier_local', {

@@ -1,13 +1,8 @@
 // Main journeys of the shell in a real Chromium, at phone, tablet and desktop sizes:
 // first start and setup, dashboard and samples, lock and unlock, session across
 // reloads and restarts, roles, the back protocol, history, inactivity lock, theme.
-import { cpSync, existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
-import type { Server } from 'node:http';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, test } from 'vitest';
-import { TAILLES, capture, lancerChromium, ouvrirPage, type Browser, type Page } from './outils';
-import { demarrer } from '../outils/servir.mjs';
+import { TAILLES, capture, lancerChromium, ouvrirPage, servirCopieDist, type Browser, type Page } from './outils';
 import produit from '../produit.json';
 
 type Taille = keyof typeof TAILLES;
@@ -16,35 +11,6 @@ const RAISON_DEMARRAGE = 'Saisissez votre code PIN à 6 chiffres pour accéder �
 
 let navigateur: Browser;
 let serveur: { url: string; fermer: () => Promise<void> };
-
-/**
- * Serves a snapshot of dist/: other work in the same tree may rebuild dist/ while the
- * journeys run, and a page reloaded in the middle of that would find its files gone.
- */
-async function servirCopieDist(): Promise<{ url: string; fermer: () => Promise<void> }> {
-  const source = join(process.cwd(), 'dist');
-  const copie = mkdtempSync(join(tmpdir(), 'vestra-coquille-'));
-  for (let essai = 0; ; essai++) {
-    cpSync(source, copie, { recursive: true });
-    const html = readFileSync(join(copie, 'index.html'), 'utf8');
-    const refs = [...html.matchAll(/(?:src|href)="\.\/(assets\/[^"]+)"/g)].map((m) => m[1]);
-    if (refs.length > 0 && refs.every((r) => existsSync(join(copie, r)))) break;
-    if (essai > 20) throw new Error('dist/ incomplet : lancez npx vite build');
-    rmSync(copie, { recursive: true, force: true });
-    await new Promise((ok) => setTimeout(ok, 1000));
-  }
-  const { serveur: s, url } = (await demarrer(copie, 0)) as { serveur: Server; url: string };
-  return {
-    url,
-    fermer: () =>
-      new Promise<void>((ok) =>
-        s.close(() => {
-          rmSync(copie, { recursive: true, force: true });
-          ok();
-        }),
-      ),
-  };
-}
 
 beforeAll(async () => {
   navigateur = await lancerChromium();

@@ -1,7 +1,9 @@
 // Shared helpers of the end-to-end tests: Debian's Chromium driven by playwright-core,
 // and the built page served on the loopback.
 import type { Browser, BrowserContext, Page } from 'playwright-core';
-import { mkdirSync } from 'node:fs';
+import { cpSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import type { Server } from 'node:http';
+import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { demarrer } from '../outils/servir.mjs';
 import { lancerChromium } from '../outils/chromium.mjs';
@@ -46,4 +48,33 @@ export async function ouvrirPage(
   const contexte = await navigateur.newContext({ viewport: TAILLES[taille], locale: 'fr-FR' });
   const page = await contexte.newPage();
   return { contexte, page, erreurs: surveillerConsole(page) };
+}
+
+/**
+ * Serves a snapshot of dist/: other work in the same tree may rebuild dist/ while the
+ * journeys run, and a page reloaded in the middle of that would find its files gone.
+ */
+export async function servirCopieDist(): Promise<{ url: string; fermer: () => Promise<void> }> {
+  const source = join(process.cwd(), 'dist');
+  const copie = mkdtempSync(join(tmpdir(), 'vestra-coquille-'));
+  for (let essai = 0; ; essai++) {
+    cpSync(source, copie, { recursive: true });
+    const html = readFileSync(join(copie, 'index.html'), 'utf8');
+    const refs = [...html.matchAll(/(?:src|href)="\.\/(assets\/[^"]+)"/g)].map((m) => m[1]);
+    if (refs.length > 0 && refs.every((r) => existsSync(join(copie, r)))) break;
+    if (essai > 20) throw new Error('dist/ incomplet : lancez npx vite build');
+    rmSync(copie, { recursive: true, force: true });
+    await new Promise((ok) => setTimeout(ok, 1000));
+  }
+  const { serveur: s, url } = (await demarrer(copie, 0)) as { serveur: Server; url: string };
+  return {
+    url,
+    fermer: () =>
+      new Promise<void>((ok) =>
+        s.close(() => {
+          rmSync(copie, { recursive: true, force: true });
+          ok();
+        }),
+      ),
+  };
 }

@@ -6,6 +6,7 @@ import { readFileSync } from 'node:fs';
 const INTERDITS = [
   /^app\/(modules|documents|sauvegarde|synchro|equipe|secondaire|maj|formation)\//,
   /^app\/ecrans\/(Coquille|EcranAccueil|EcranAVenir|EcranJournal)\.tsx$/,
+  /^app\/ecrans\/parametres\//,
   /node_modules\/pdfmake\//,
 ];
 

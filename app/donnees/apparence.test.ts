@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { appliquerAffichage, appliquerTheme, lireAffichage, lireTheme } from './apparence';
+import { affichageParDefaut, appliquerAffichage, appliquerTheme, lireAffichage, lireTheme } from './apparence';
 
 beforeEach(() => localStorage.clear());
 afterEach(() => vi.restoreAllMocks());
@@ -97,5 +97,13 @@ describe('display preferences', () => {
       versionSchema: 2,
     });
     expect(lireAffichage('c1', false)).toEqual({ hauteurChampPx: 56, espacementLibellePx: 6 });
+  });
+
+  it('values the user chose on a phone survive the next start, a reset gives the mode back its defaults', () => {
+    appliquerAffichage({ hauteurChampPx: 44, espacementLibellePx: 8 }, 'c1', true, true);
+    expect(lireAffichage('c1', true)).toEqual({ hauteurChampPx: 44, espacementLibellePx: 8 });
+    appliquerAffichage(affichageParDefaut(true), 'c1', true, false);
+    expect(lireAffichage('c1', true)).toEqual({ hauteurChampPx: 40, espacementLibellePx: 2 });
+    expect(affichageParDefaut(false)).toEqual({ hauteurChampPx: 44, espacementLibellePx: 8 });
   });
 });

@@ -98,7 +98,22 @@ export function lireAffichage(compteId?: string, telephone: boolean = modeTeleph
   }
 }
 
-export function appliquerAffichage(prefs: Affichage, compteId?: string, telephone: boolean = modeTelephone): Affichage {
+export const BORNES_HAUTEUR = HAUTEUR;
+export const BORNES_ECART = ECART;
+
+/** The defaults of phone mode or of the other layouts. */
+export const affichageParDefaut = (telephone: boolean = modeTelephone): Affichage => ({ ...cleMode(telephone).defaut });
+
+/**
+ * Applies and stores the preferences. `personnalise` says whether the user chose them
+ * (a slider moved: true; a reset: false); left out, the stored flag is kept.
+ */
+export function appliquerAffichage(
+  prefs: Affichage,
+  compteId?: string,
+  telephone: boolean = modeTelephone,
+  personnalise?: boolean,
+): Affichage {
   const { cle } = cleMode(telephone);
   const valeurs: Affichage = {
     hauteurChampPx: borner(Number(prefs.hauteurChampPx) || HAUTEUR[0], HAUTEUR),
@@ -109,13 +124,15 @@ export function appliquerAffichage(prefs: Affichage, compteId?: string, telephon
     style.setProperty('--vestra-field-height', `${valeurs.hauteurChampPx}px`);
     style.setProperty('--vestra-label-gap', `${valeurs.espacementLibellePx}px`);
   }
-  let personnalise: boolean;
-  try {
-    const stocke = JSON.parse(texteStocke(cle, compteId) ?? 'null') as Partial<AffichageStocke> | null;
-    personnalise = stocke?.personnaliseParUtilisateur === true;
-  } catch {
-    personnalise = false;
+  let choisi = personnalise;
+  if (choisi === undefined) {
+    try {
+      const stocke = JSON.parse(texteStocke(cle, compteId) ?? 'null') as Partial<AffichageStocke> | null;
+      choisi = stocke?.personnaliseParUtilisateur === true;
+    } catch {
+      choisi = false;
+    }
   }
-  ecrireAffichage(cle, { ...valeurs, personnaliseParUtilisateur: personnalise, versionSchema: 2 }, compteId);
+  ecrireAffichage(cle, { ...valeurs, personnaliseParUtilisateur: choisi, versionSchema: 2 }, compteId);
   return valeurs;
 }

@@ -139,3 +139,26 @@ export function ecrireObjet(magasin: string, objet: unknown): Promise<void> {
     await requete(tx.objectStore(magasin).put(objet));
   });
 }
+
+/**
+ * A whole store in primary-key order, read in batches inside the caller's transaction:
+ * the same snapshot as one read, but the page keeps drawing while the rows arrive.
+ */
+export function lireParLotsDans<T>(tx: IDBTransaction, nom: string, lot = 1000): Promise<T[]> {
+  const magasin = tx.objectStore(nom);
+  const cle = String(magasin.keyPath);
+  const toutes: T[] = [];
+  return new Promise<T[]>((ok, ko) => {
+    const suite = (apres: IDBValidKey | null) => {
+      const q = magasin.getAll(apres === null ? null : IDBKeyRange.lowerBound(apres, true), lot) as IDBRequest<T[]>;
+      q.onsuccess = () => {
+        const r = q.result;
+        for (const f of r) toutes.push(f);
+        if (r.length === lot) suite((r[r.length - 1] as Record<string, unknown>)[cle] as IDBValidKey);
+        else ok(toutes);
+      };
+      q.onerror = () => ko(q.error ?? new Error('Erreur de la base'));
+    };
+    suite(null);
+  });
+}

@@ -14,6 +14,9 @@ import { EcranAVenir } from './EcranAVenir';
 
 const EcranModule = lazy(() => import('../modules/EcranModule').then((m) => ({ default: m.EcranModule })));
 const EcranJournal = lazy(() => import('./EcranJournal').then((m) => ({ default: m.EcranJournal })));
+const EcranParametres = lazy(() =>
+  import('./parametres/EcranParametres').then((m) => ({ default: m.EcranParametres })),
+);
 
 const NOM_APPLI = produit.nom;
 const TEXTE_RAPPEL = 'Pensez à vérifier les mises à jour si vous le souhaitez';
@@ -147,6 +150,9 @@ export function Coquille(props: Props) {
       break;
     case 'journal':
       contenu = <EcranJournal />;
+      break;
+    case 'parametres':
+      contenu = <EcranParametres />;
       break;
     default:
       contenu = <EcranAVenir ecran={ecranAffiche} />;

@@ -1,0 +1,110 @@
+// The backup's payload from the store, and the restore into it. A restore replaces the
+// module tables and the identity in one transaction: a failure part-way leaves the
+// former data whole and writes no journal entry.
+import produit from '../../produit.json';
+import { lireParLotsDans, requete, transaction } from '../donnees/base';
+import { tableRemplacee } from '../donnees/cacheTables';
+import { MODULES } from '../donnees/catalogue';
+import { lireIdentite, type Structure } from '../donnees/identite';
+import { ajouterJournalDans } from '../donnees/journal';
+import type { Fiche } from '../donnees/types';
+
+export type Progression = (fait: number, total: number) => void;
+
+const TABLES = MODULES.map((m) => m.table);
+const TRANCHE_TEXTE = 2000;
+const TRANCHE_ECRITURE = 500;
+
+/** Lets the page draw between two slices of work. */
+const respirer = () => new Promise<void>((ok) => setTimeout(ok, 0));
+
+/**
+ * The payload's compact JSON text: `application`, `exporte_le`, `structure`, then every
+ * module table in catalogue order with its records by ascending `id`. The same text as
+ * `JSON.stringify` of the payload object, built a slice of records at a time.
+ */
+export async function texteCharge(structure: Structure, maintenant: Date, progression?: Progression): Promise<string> {
+  const tables = await transaction(TABLES, 'readonly', async (tx) => {
+    const lues: Fiche[][] = [];
+    for (const t of TABLES) lues.push(await lireParLotsDans<Fiche>(tx, t));
+    return lues;
+  });
+  const total = tables.reduce((n, t) => n + t.length, 0);
+  let fait = 0;
+  const morceaux: string[] = [
+    `{"application":${JSON.stringify(produit.identifiantPaquet)},"exporte_le":${JSON.stringify(maintenant.toISOString())},`,
+    `"structure":${JSON.stringify(structure)}`,
+  ];
+  for (let i = 0; i < TABLES.length; i++) {
+    const fiches = tables[i];
+    const lignes: string[] = [];
+    for (let j = 0; j < fiches.length; j += TRANCHE_TEXTE) {
+      for (const f of fiches.slice(j, j + TRANCHE_TEXTE)) lignes.push(JSON.stringify(f));
+      fait += Math.min(TRANCHE_TEXTE, fiches.length - j);
+      progression?.(fait, total);
+      await respirer();
+    }
+    morceaux.push(`,${JSON.stringify(TABLES[i])}:[${lignes.join(',')}]`);
+  }
+  morceaux.push('}');
+  return morceaux.join('');
+}
+
+export interface ResultatRestauration {
+  tablesRestaurees: number;
+  lignesRestaurees: number;
+  /** The restored identity merged over the defaults, or null when the file held none. */
+  structure: Structure | null;
+}
+
+/**
+ * Replaces each module table the payload holds as an array (records written exactly as
+ * they are) and the stored identity when the payload holds one, then journals it.
+ */
+export async function restaurerSauvegarde(
+  charge: unknown,
+  utilisateur: string,
+  progression?: Progression,
+): Promise<ResultatRestauration> {
+  if (!charge || typeof charge !== 'object' || Array.isArray(charge))
+    throw new Error('Contenu de sauvegarde invalide.');
+  const c = charge as Record<string, unknown>;
+  const restaurees = TABLES.filter((t) => Array.isArray(c[t]));
+  const structure =
+    c.structure && typeof c.structure === 'object' && !Array.isArray(c.structure) ? c.structure : undefined;
+  const total = restaurees.reduce((n, t) => n + (c[t] as unknown[]).length, 0);
+  let lignes = 0;
+  try {
+    await transaction([...restaurees, 'parametres', 'journal'], 'readwrite', async (tx) => {
+      for (const t of restaurees) {
+        const magasin = tx.objectStore(t);
+        await requete(magasin.clear());
+        const fiches = c[t] as unknown[];
+        for (let i = 0; i < fiches.length; i += TRANCHE_ECRITURE) {
+          let derniere: IDBRequest | null = null;
+          for (const f of fiches.slice(i, i + TRANCHE_ECRITURE)) derniere = magasin.put(f);
+          // Waiting on the slice's last write keeps the transaction open and lets the page draw.
+          if (derniere) await requete(derniere);
+          lignes += Math.min(TRANCHE_ECRITURE, fiches.length - i);
+          progression?.(lignes, total);
+        }
+      }
+      if (structure) await requete(tx.objectStore('parametres').put({ cle: 'structure', valeur: structure }));
+      await ajouterJournalDans(
+        tx,
+        utilisateur,
+        'RESTAURATION_SAUVEGARDE',
+        'base_locale',
+        `tables=${restaurees.length};lignes=${lignes}`,
+      );
+    });
+  } finally {
+    // Whatever the outcome, the copies held for the screens must be read again.
+    for (const t of restaurees) tableRemplacee(t);
+  }
+  return {
+    tablesRestaurees: restaurees.length,
+    lignesRestaurees: lignes,
+    structure: structure ? await lireIdentite() : null,
+  };
+}

@@ -140,4 +140,32 @@ describe('documents in the application served by the host', () => {
     await page.getByText(/^Chaîne SHA-256 intacte \(\d+ entrées\)\.$/).waitFor();
     expect(await page.locator('.v-journal tbody tr').count()).toBeGreaterThan(0);
   });
+
+  it('saves an encrypted backup into the Documents folder through the bridge', async () => {
+    await page.getByRole('button', { name: 'Paramètres' }).first().click();
+    await page.getByRole('button', { name: 'Exporter sauvegarde AES-256-GCM' }).click();
+    const dialogue = page.getByRole('dialog', { name: 'Sauvegarde chiffrée AES-256-GCM' });
+    await dialogue.getByLabel('Phrase secrète *').fill('Mangue 2026 !');
+    await dialogue.getByRole('button', { name: 'Chiffrer et enregistrer' }).click();
+    const dossier = join(maison, 'Documents', 'VESTRA Orvalis');
+    const message = page.locator('.p-message > span');
+    await expect
+      .poll(() => message.textContent(), { timeout: 30000 })
+      .toMatch(
+        /^Sauvegarde chiffrée AES-256-GCM créée\. Fichier enregistré dans : .*orv-sauvegarde-\d{13}\.vestra\.json$/,
+      );
+    const chemin = (await message.textContent())!.replace(/^.*Fichier enregistré dans : /, '');
+    expect(chemin.startsWith(dossier)).toBe(true);
+    const texte = readFileSync(chemin, 'utf8');
+    const enveloppe = JSON.parse(texte);
+    expect([enveloppe.version, enveloppe.algorithme, enveloppe.kdf, enveloppe.iterations]).toEqual([
+      1,
+      'AES-256-GCM',
+      'PBKDF2-SHA-256',
+      600000,
+    ]);
+    // Each byte on a line of its own, as the page wrote it.
+    expect(texte).toBe(JSON.stringify(enveloppe, null, 2));
+    expect(enveloppe.donnees.length).toBeGreaterThan(1000);
+  });
 });

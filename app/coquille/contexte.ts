@@ -5,6 +5,7 @@ import type { Compte } from '../comptes/compte';
 import type { Capacites, Role } from '../comptes/roles';
 import type { Structure } from '../donnees/identite';
 import type { Theme } from '../donnees/apparence';
+import type { EntreeConflit } from '../donnees/conflits';
 
 export type { Capacites, Role } from '../comptes/roles';
 
@@ -77,6 +78,11 @@ export interface Coquille {
   basculerTheme: () => void;
   /** Lock action (or team logout in secondary mode). */
   verrouiller: () => void;
+
+  /** Records changed on two devices, waiting for the user's choice (memory only). */
+  conflits: readonly EntreeConflit[];
+  /** Appends conflicts after those already pending; the dialog shows the first. */
+  ajouterConflits: (entrees: readonly EntreeConflit[]) => void;
 
   /** Reminder dot of the updates entries. */
   rappelMaj: boolean;

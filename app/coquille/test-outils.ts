@@ -41,6 +41,8 @@ export function coquilleFactice(surcharge: Partial<Coquille> = {}): Coquille {
     theme: 'clair',
     basculerTheme: rien,
     verrouiller: rien,
+    conflits: [],
+    ajouterConflits: rien,
     rappelMaj: false,
     definirRappelMaj: rien,
     afficherSurcouche: rien,

@@ -13,6 +13,7 @@ import { EnTeteSimple } from './EnTeteSimple';
 import { useApparenceSession } from './useApparenceSession';
 import { useClavierVirtuel } from './useClavierVirtuel';
 import { useComptages } from './useComptages';
+import { useConflits } from './useConflits';
 import { useDemarrage } from './useDemarrage';
 import { useDisposition } from './useDisposition';
 import { useMinuteriesSession } from './useMinuteriesSession';
@@ -22,7 +23,6 @@ import { useRafraichissements } from './useRafraichissements';
 import { useSession } from './useSession';
 import { useSurcouches } from './useSurcouches';
 import { detecterApresMaj } from './versions';
-
 
 // The main frame loads while the lock screen is shown: the first screen needs less code.
 const chargerCadre = () => import('./Coquille').then((m) => ({ default: m.Coquille }));
@@ -50,6 +50,7 @@ export function Application() {
   const telephone = disposition === 'telephone';
   useClavierVirtuel();
   const { comptages, recompter } = useComptages(secondaire);
+  const { conflits, ajouterConflits, retirerPremier, reporterConflits } = useConflits();
   const { fermetures, surcouche, afficherSurcouche, signalerSurcouche, fermerSurcouches } = useSurcouches();
   // Navigation requests are checked against the rights of the session open when they come.
   const droits = useRef<DroitsNavigation>({ capacites: capacitesRole('lecteur'), secondaire: false });
@@ -138,6 +139,8 @@ export function Application() {
       theme: apparence.theme,
       basculerTheme: apparence.basculerTheme,
       verrouiller: session.verrouiller,
+      conflits,
+      ajouterConflits,
       rappelMaj,
       definirRappelMaj,
       afficherSurcouche,
@@ -169,6 +172,8 @@ export function Application() {
       apparence.theme,
       apparence.basculerTheme,
       session.verrouiller,
+      conflits,
+      ajouterConflits,
       rappelMaj,
       afficherSurcouche,
     ],
@@ -227,6 +232,8 @@ export function Application() {
           fermerTiroirs={navigation.fermerTiroirs}
           continuerSaisie={navigation.continuerSaisie}
           quitterSansEnregistrer={navigation.quitterSansEnregistrer}
+          conflitResolu={retirerPremier}
+          reporterConflits={reporterConflits}
         />
       </Suspense>
     </ContexteCoquille.Provider>

@@ -14,6 +14,11 @@ import { EcranAVenir } from './EcranAVenir';
 
 const EcranModule = lazy(() => import('../modules/EcranModule').then((m) => ({ default: m.EcranModule })));
 const EcranJournal = lazy(() => import('./EcranJournal').then((m) => ({ default: m.EcranJournal })));
+const EcranEquipe = lazy(() => import('../equipe/EcranEquipe').then((m) => ({ default: m.EcranEquipe })));
+const CarteSynchro = lazy(() => import('../synchro/CarteSynchro').then((m) => ({ default: m.CarteSynchro })));
+const DialogueConflits = lazy(() =>
+  import('../synchro/DialogueConflits').then((m) => ({ default: m.DialogueConflits })),
+);
 const EcranParametres = lazy(() =>
   import('./parametres/EcranParametres').then((m) => ({ default: m.EcranParametres })),
 );
@@ -35,6 +40,8 @@ interface Props {
   fermerTiroirs: () => void;
   continuerSaisie: () => void;
   quitterSansEnregistrer: () => void;
+  conflitResolu: () => void;
+  reporterConflits: () => void;
 }
 
 interface Entree {
@@ -153,6 +160,9 @@ export function Coquille(props: Props) {
       break;
     case 'parametres':
       contenu = <EcranParametres />;
+      break;
+    case 'equipe':
+      contenu = <EcranEquipe synchro={<CarteSynchro />} />;
       break;
     default:
       contenu = <EcranAVenir ecran={ecranAffiche} />;
@@ -367,6 +377,11 @@ export function Coquille(props: Props) {
           quitter sans enregistrer ?
         </p>
       </Dialogue>
+      {c.conflits.length > 0 && (
+        <Suspense fallback={null}>
+          <DialogueConflits resolu={props.conflitResolu} reporter={props.reporterConflits} />
+        </Suspense>
+      )}
       {props.surcouche}
     </div>
   );

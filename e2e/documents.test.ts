@@ -5,6 +5,10 @@ import { join } from 'node:path';
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { DOSSIER_SORTIE, TAILLES, capture, lancerChromium, surveillerConsole, type Browser, type Page } from './outils';
 import { servirPageDocuments } from './fixtures/documents-page.mjs';
+import type { VestraDocuments } from './fixtures/documents-entree';
+
+/** The test page: its modules on `window.vestra`, and what a test leaves there. */
+type FenetreBanc = Window & { vestra: VestraDocuments; partages: number };
 
 let navigateur: Browser;
 let page: Page;
@@ -33,7 +37,7 @@ beforeEach(async () => {
 /** Opens the list document of `n` sales through the module screen's action. */
 async function ouvrirListe(n: number): Promise<void> {
   await page.evaluate((n) => {
-    const v = (window as any).vestra;
+    const v = (window as unknown as FenetreBanc).vestra;
     const m = v.moduleParId('module1');
     const fiches = Array.from({ length: n }, (_, i) =>
       v.evaluerCalcules(m, {
@@ -118,7 +122,7 @@ describe('A4 viewer', () => {
     expect(await page.evaluate(() => JSON.parse(localStorage.getItem('vestra-doc-orientation-v1')!).liste)).toBe(
       'portrait',
     );
-    await page.evaluate(() => (window as any).vestra.reinitialiserOrientations());
+    await page.evaluate(() => (window as unknown as FenetreBanc).vestra.reinitialiserOrientations());
     await ouvrirListe(3);
     expect(await dialogue().getByRole('radio', { name: 'Paysage' }).getAttribute('aria-checked')).toBe('true');
   });
@@ -170,7 +174,7 @@ describe('A4 viewer', () => {
     ],
   ])('keeps a %s logo in the PDF by redrawing it as PNG', async (format, logo) => {
     const base64 = await page.evaluate(async (logo) => {
-      const v = (window as any).vestra;
+      const v = (window as unknown as FenetreBanc).vestra;
       const doc = v.ficheVierge(
         v.moduleParId('module1'),
         { ...v.STRUCTURE_DEFAUT, afficherLogo: true, logoDataUrl: logo },
@@ -219,9 +223,9 @@ describe('A4 viewer', () => {
       .toBe('Fichier prêt à partager : module1-landscape.pdf');
     await page.keyboard.press('Escape');
     await page.evaluate(() => {
-      const v = (window as any).vestra;
+      const v = (window as unknown as FenetreBanc).vestra;
       const m = v.moduleParId('module1');
-      (window as any).partages = 0;
+      (window as unknown as FenetreBanc).partages = 0;
       v.ouvrirDocumentModule({
         module: m,
         genre: 'fiche',
@@ -229,14 +233,14 @@ describe('A4 viewer', () => {
         devise: 'FCFA',
         structure: v.STRUCTURE_DEFAUT,
         partager: () => {
-          (window as any).partages++;
+          (window as unknown as FenetreBanc).partages++;
           return 'Résumé WhatsApp ouvert.';
         },
       });
     });
     await dialogue().getByRole('button', { name: 'Partager' }).click();
     await expect.poll(() => dialogue().getByRole('status').textContent()).toBe('Résumé WhatsApp ouvert.');
-    expect(await page.evaluate(() => (window as any).partages)).toBe(1);
+    expect(await page.evaluate(() => (window as unknown as FenetreBanc).partages)).toBe(1);
     expect(await dialogue().locator('.v-feuille__lettres').textContent()).toBe(
       'Arrêté le présent document à la somme de : Deux cent vingt-cinq mille francs CFA.',
     );
@@ -245,7 +249,7 @@ describe('A4 viewer', () => {
 
   it('prints at once through a hidden frame holding the escaped page', async () => {
     const message = page.evaluate(() => {
-      const v = (window as any).vestra;
+      const v = (window as unknown as FenetreBanc).vestra;
       const m = v.moduleParId('module2');
       return v.imprimerDocumentModule({
         module: m,
@@ -270,7 +274,7 @@ describe('A4 viewer', () => {
 describe('synthesis report', () => {
   it('counts every module, samples included, and computes indicators without samples once real records exist', async () => {
     await page.evaluate(async () => {
-      const v = (window as any).vestra;
+      const v = (window as unknown as FenetreBanc).vestra;
       await v.genererExemples('proprietaire');
       await v.enregistrerFiche(
         'ventes_factures',
@@ -317,7 +321,7 @@ describe('synthesis report', () => {
 
 describe('journal screen', () => {
   async function monter(): Promise<void> {
-    await page.evaluate(() => (window as any).vestra.monterJournal());
+    await page.evaluate(() => (window as unknown as FenetreBanc).vestra.monterJournal());
     await page.getByRole('heading', { name: "Journal d'audit SHA-256" }).waitFor();
   }
 
@@ -330,7 +334,7 @@ describe('journal screen', () => {
 
   it('shows the 80 newest entries, verifies the whole chain, then finds the tampered entry', async () => {
     await page.evaluate(async () => {
-      const v = (window as any).vestra;
+      const v = (window as unknown as FenetreBanc).vestra;
       for (let i = 0; i < 85; i++) await v.ajouterJournal('awa', 'CREATION', `ventes_factures:${i}`, `n=${i}`);
     });
     await monter();
@@ -344,7 +348,7 @@ describe('journal screen', () => {
 
     // Someone edits one stored entry behind the application's back.
     await page.evaluate(async () => {
-      const v = (window as any).vestra;
+      const v = (window as unknown as FenetreBanc).vestra;
       const entrees = await v.lireJournal();
       const cible = entrees[10];
       await v.ecrireObjet('journal', { ...cible, details: 'n=999' });
@@ -377,7 +381,7 @@ describe('journal screen', () => {
 
   it('copies a full digest and says so for a moment', async () => {
     await page.context().grantPermissions(['clipboard-read', 'clipboard-write'], { origin: serveur.url });
-    await page.evaluate(() => (window as any).vestra.ajouterJournal('awa', 'CREATION', 'x', 'y'));
+    await page.evaluate(() => (window as unknown as FenetreBanc).vestra.ajouterJournal('awa', 'CREATION', 'x', 'y'));
     await monter();
     const bouton = page.locator('.v-journal__empreinte').first();
     await bouton.waitFor();

@@ -3,6 +3,10 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { lancerChromium, type Browser, type Page } from './outils';
 import { servirEntree } from '../outils/banc.mjs';
+import type { VestraDonnees } from './fixtures/donnees-entree';
+
+/** The test page: its modules on `window.vestra`, and what a test leaves there. */
+type FenetreBanc = Window & { vestra: VestraDonnees; partages: number };
 
 let navigateur: Browser;
 let page: Page;
@@ -25,14 +29,14 @@ afterAll(async () => {
 describe('record store in Chromium', () => {
   it('saves and deletes with chained journal entries inside the transaction', async () => {
     const r = await page.evaluate(async () => {
-      const v = (window as any).vestra;
+      const v = (window as unknown as FenetreBanc).vestra;
       const a = await v.enregistrerFiche('ventes_factures', { numero: 'VTE-1', quantite: 2 }, 'awa');
       const b = await v.enregistrerFiche('ventes_factures', { id: a.id, quantite: 3 }, 'awa');
       await v.supprimerFiches('ventes_factures', [a.id], 'awa');
       const journal = await v.lireJournal();
       return {
         version: b.version_enregistrement,
-        actions: journal.map((e: any) => e.action),
+        actions: journal.map((e) => e.action),
         verif: await v.verifierJournal(),
         t: await v.lireTombstones(),
       };
@@ -45,7 +49,7 @@ describe('record store in Chromium', () => {
 
   it('rolls back record and tombstones when the journal write fails', async () => {
     const r = await page.evaluate(async () => {
-      const v = (window as any).vestra;
+      const v = (window as unknown as FenetreBanc).vestra;
       await v.enregistrerFiche('clients_repertoire', { id: 'c1', nom_complet: 'avant' }, 'awa');
       const instantane = async () =>
         JSON.stringify({
@@ -55,10 +59,11 @@ describe('record store in Chromium', () => {
         });
       const avant = await instantane();
       const original = IDBObjectStore.prototype.add;
-      IDBObjectStore.prototype.add = function (this: IDBObjectStore, ...args: any[]) {
+      // A full disk on the journal store only.
+      IDBObjectStore.prototype.add = function (this: IDBObjectStore, ...args: Parameters<IDBObjectStore['add']>) {
         if (this.name === 'journal') throw new DOMException('disque plein', 'QuotaExceededError');
-        return (original as any).apply(this, args);
-      } as any;
+        return original.apply(this, args);
+      };
       const erreurs: string[] = [];
       try {
         await v
@@ -77,7 +82,7 @@ describe('record store in Chromium', () => {
   it('loses the transaction if a digest were awaited from WebCrypto inside it', async () => {
     // Shows why the journal digest is computed synchronously.
     const message = await page.evaluate(async () => {
-      const v = (window as any).vestra;
+      const v = (window as unknown as FenetreBanc).vestra;
       try {
         await v.transaction(['journal'], 'readwrite', async (tx: IDBTransaction) => {
           // Derivation runs off the main thread and resolves in a later task; whether a bare

@@ -2,7 +2,7 @@
 // the store takes seconds on a modest machine, so a module screen opens on the copy
 // it saw last and replaces it as soon as a fresh read differs. Writes made by the
 // module screens update the copy at once.
-import { ouvrirBase, requete, transaction } from './base';
+import { lireParLotsDans, requete, transaction } from './base';
 import { moduleParTable } from './catalogue';
 import { lireTable } from './fiches';
 import type { Fiche, Valeurs } from './types';
@@ -15,25 +15,7 @@ const LOT = 1000;
  */
 export async function lireTableParLots(table: string, lot = LOT): Promise<Fiche[]> {
   if (!moduleParTable(table)) throw new Error(`Table inconnue : ${table}`);
-  const db = await ouvrirBase();
-  return new Promise<Fiche[]>((ok, ko) => {
-    const tx = db.transaction(table, 'readonly');
-    const magasin = tx.objectStore(table);
-    const cle = String(magasin.keyPath);
-    const toutes: Fiche[] = [];
-    const suite = (apres: IDBValidKey | null) => {
-      const q = magasin.getAll(apres === null ? null : IDBKeyRange.lowerBound(apres, true), lot) as IDBRequest<Fiche[]>;
-      q.onsuccess = () => {
-        const r = q.result;
-        for (const f of r) toutes.push(f);
-        if (r.length === lot) suite((r[r.length - 1] as Record<string, unknown>)[cle] as IDBValidKey);
-        else ok(toutes);
-      };
-      q.onerror = () => ko(q.error);
-    };
-    tx.onabort = () => ko(tx.error ?? new Error('Lecture interrompue'));
-    suite(null);
-  });
+  return transaction([table], 'readonly', (tx) => lireParLotsDans<Fiche>(tx, table, lot));
 }
 
 const COPIES = new Map<string, Fiche[]>();
@@ -119,11 +101,18 @@ export async function relireTable(table: string): Promise<Fiche[] | null> {
 
 /** A record saved by this page replaces its older copy (or joins the table). */
 export function copieEnregistree(table: string, fiche: Fiche): Fiche[] | undefined {
+  return copieEnregistrees(table, [fiche]);
+}
+
+/** Records saved together by this page (an import's slice): one pass over the copy. */
+export function copieEnregistrees(table: string, fiches: readonly Fiche[]): Fiche[] | undefined {
   GENERATIONS.set(table, generation(table) + 1);
   const copie = COPIES.get(table);
   if (!copie) return undefined;
-  const suivante = copie.filter((f) => f.id !== fiche.id);
-  suivante.push(fiche);
+  // The last save of an id wins, as in the store.
+  const dernieres = new Map(fiches.map((f) => [f.id, f] as const));
+  const suivante = copie.filter((f) => !dernieres.has(f.id));
+  for (const f of dernieres.values()) suivante.push(f);
   retenir(table, suivante);
   return suivante;
 }

@@ -3,6 +3,7 @@ import { lireTout } from './base';
 import {
   effacerExemples,
   enregistrerFiche,
+  enregistrerFiches,
   genererExemples,
   lireTable,
   lireTombstones,
@@ -80,6 +81,106 @@ describe('enregistrerFiche', () => {
   it('refuses a table that is not a module table', async () => {
     await expect(enregistrerFiche('comptes', { id: 'x' }, 'awa')).rejects.toThrow(/Table inconnue/);
     await expect(supprimerFiches('inconnue', ['x'], 'awa')).rejects.toThrow(/Table inconnue/);
+  });
+});
+
+describe('enregistrerFiches', () => {
+  it('saves each record as enregistrerFiche would, with its own chained journal entry', async () => {
+    await enregistrerFiche(T, { id: 'a', numero: 'A' }, 'awa');
+    await supprimerFiches(T, ['b', 'c'], 'awa');
+    const r = await enregistrerFiches(
+      T,
+      [{ numero: 'N1' }, { id: 'a', quantite: 3 }, { id: 'b', numero: 'B' }, { numero: 'N2' }],
+      'ben',
+    );
+    expect(r.map((f) => [f.numero, f.version_enregistrement, f.est_formation])).toEqual([
+      ['N1', 1, false],
+      ['A', 2, false],
+      ['B', 1, false],
+      ['N2', 1, false],
+    ]);
+    expect(r[0].id).toMatch(UUID);
+    expect(r[1].quantite).toBe(3);
+    expect(await lireTable(T)).toHaveLength(4);
+    // The re-created record leaves the deletion markers; the other marker stays.
+    expect((await lireTombstones()).map((t) => t.id)).toEqual(['c']);
+    const entrees = (await lireJournal()).slice(2);
+    expect(entrees.map((e) => [e.utilisateur, e.action, e.cible, e.details])).toEqual([
+      ['ben', 'CREATION', `${T}:${r[0].id}`, 'version=1'],
+      ['ben', 'MODIFICATION', `${T}:a`, 'version=2'],
+      ['ben', 'CREATION', `${T}:b`, 'version=1'],
+      ['ben', 'CREATION', `${T}:${r[3].id}`, 'version=1'],
+    ]);
+    expect(await verifierJournal()).toEqual({ intact: true, total: 6 });
+  });
+
+  it('replays an operation already applied, also within the same batch', async () => {
+    const r = await enregistrerFiches(
+      T,
+      [
+        { id: 'v', op_uuid: 'op-1', numero: 'A' },
+        { id: 'v', op_uuid: 'op-1', numero: 'B' },
+      ],
+      'awa',
+    );
+    expect(r[1]).toEqual(r[0]);
+    expect((await lireTable(T)).map((f) => f.numero)).toEqual(['A']);
+    expect(await lireJournal()).toHaveLength(1);
+  });
+
+  it.each([
+    ['an empty list', [], false, 0],
+    ['training records', [{ id: 'x', numero: 'F' }, { numero: 'G' }], true, 2],
+  ])('%s: no journal entry, markers untouched', async (_nom, liste, formation, nombre) => {
+    await supprimerFiches(T, ['x'], 'awa');
+    const r = await enregistrerFiches(T, liste, 'awa', formation);
+    expect(r).toHaveLength(nombre);
+    expect(r.every((f) => f.est_formation === true)).toBe(true);
+    expect(await lireTable(T)).toHaveLength(nombre);
+    expect(await lireTombstones()).toHaveLength(1);
+    expect((await lireJournal()).map((e) => e.action)).toEqual(['SUPPRESSION_GROUPEE']);
+  });
+
+  const proto = IDBObjectStore.prototype;
+  const ajouterOriginal = proto.add;
+  const ecrireOriginal = proto.put;
+  it.each([
+    [
+      'the third journal entry cannot be added',
+      () => {
+        let ajouts = 0;
+        proto.add = function (this: IDBObjectStore, ...args: unknown[]) {
+          if (this.name === 'journal' && ++ajouts === 3) throw new DOMException('disque plein', 'QuotaExceededError');
+          return ajouterOriginal.apply(this, args as Parameters<IDBObjectStore['add']>);
+        };
+      },
+    ],
+    [
+      'the engine refuses a record write after the call returned',
+      () => {
+        // An add over an existing key fails in the engine, as a full disk would.
+        proto.put = function (this: IDBObjectStore, ...args: unknown[]) {
+          const [valeur] = args as Parameters<IDBObjectStore['put']>;
+          if (this.name === T && (valeur as Fiche).numero === 'après') return ajouterOriginal.call(this, valeur);
+          return ecrireOriginal.apply(this, args as Parameters<IDBObjectStore['put']>);
+        };
+      },
+    ],
+  ])('%s: none of the batch is written', async (_cas, saboter) => {
+    await enregistrerFiche(T, { id: 'a', numero: 'avant' }, 'awa');
+    await supprimerFiches(T, ['b'], 'awa');
+    const avant = { fiches: await lireTable(T), t: await lireTombstones(), j: await lireJournal() };
+    saboter();
+    try {
+      await expect(
+        enregistrerFiches(T, [{ id: 'b', numero: 'recréée' }, { id: 'a', numero: 'après' }, { numero: 'N' }], 'awa'),
+      ).rejects.toThrow();
+    } finally {
+      proto.add = ajouterOriginal;
+      proto.put = ecrireOriginal;
+    }
+    expect({ fiches: await lireTable(T), t: await lireTombstones(), j: await lireJournal() }).toEqual(avant);
+    expect((await verifierJournal()).intact).toBe(true);
   });
 });
 

@@ -4,7 +4,7 @@ import { nouvelUuid } from '../commun/aleatoire';
 import { dateDuJour, maintenantIso } from '../commun/temps';
 import { MODULES, evaluerCalcules, moduleParTable } from './catalogue';
 import { requete, transaction, lireTout } from './base';
-import { ajouterJournal, ajouterJournalDans } from './journal';
+import { ajouterJournal, ajouterJournalDans, type EntreeJournal } from './journal';
 import type { Fiche, Module, Valeurs } from './types';
 
 export interface Tombstone {
@@ -36,6 +36,91 @@ function ecrireTombstonesDans(tx: IDBTransaction, liste: Tombstone[]): Promise<I
   return requete(tx.objectStore('meta').put({ cle: CLE_TOMBSTONES, valeur: liste.slice(-MAX_TOMBSTONES) }));
 }
 
+/** What one read-write transaction of saves shares: the tombstone list is read at most
+ * once and written back once, however many records the transaction holds. */
+interface EcritureFiches {
+  tx: IDBTransaction;
+  table: string;
+  utilisateur: string;
+  formation: boolean;
+  tombstones: Tombstone[] | null;
+  tombstonesModifiees: boolean;
+  /** The journal entry this transaction appended last. */
+  derniereEntree?: EntreeJournal;
+}
+
+interface FicheAEcrire {
+  fiche: Valeurs;
+  id: string;
+  opUuid: string;
+  /** The id was drawn here: no stored record, no deletion marker can carry it. */
+  idNeuf: boolean;
+}
+
+function aEcrire(fiche: Valeurs): FicheAEcrire {
+  const donne = texteNonVide(fiche.id);
+  return {
+    fiche,
+    id: donne ?? nouvelUuid(),
+    opUuid: texteNonVide(fiche.op_uuid) ?? nouvelUuid(),
+    idNeuf: donne === null,
+  };
+}
+
+/** One record's save inside the shared transaction: stamp, write, unmark, journal. */
+async function ecrireFicheDans(e: EcritureFiches, a: FicheAEcrire): Promise<Fiche> {
+  const { tx, table, formation } = e;
+  const { fiche, id, opUuid } = a;
+  const magasin = tx.objectStore(table);
+  const stockee = a.idNeuf ? undefined : await requete(magasin.get(id) as IDBRequest<Fiche | undefined>);
+  if (stockee && stockee.op_uuid === opUuid) return stockee;
+  const maintenant = maintenantIso();
+  const versionStockee = Number(stockee?.version_enregistrement);
+  const nouvelle: Fiche = {
+    ...(stockee ?? {}),
+    ...fiche,
+    id,
+    op_uuid: opUuid,
+    version_enregistrement: stockee && Number.isFinite(versionStockee) && versionStockee > 0 ? versionStockee + 1 : 1,
+    cree_le: stockee?.cree_le ?? maintenant,
+    modifie_le: maintenant,
+    est_formation: formation,
+  };
+  // Not awaited: requests run in order, and a failed write aborts the whole transaction.
+  // Each wait is a round trip to the engine, which bounds how fast an import runs.
+  magasin.put(nouvelle);
+  if (!formation) {
+    if (!a.idNeuf) {
+      e.tombstones ??= await lireTombstonesDans(tx);
+      const restants = e.tombstones.filter((t) => !(t.table === table && t.id === id));
+      if (restants.length !== e.tombstones.length) {
+        e.tombstones = restants;
+        e.tombstonesModifiees = true;
+      }
+    }
+    e.derniereEntree = await ajouterJournalDans(
+      tx,
+      e.utilisateur,
+      stockee ? 'MODIFICATION' : 'CREATION',
+      `${table}:${id}`,
+      `version=${nouvelle.version_enregistrement}`,
+      e.derniereEntree,
+    );
+  }
+  return nouvelle;
+}
+
+/** Saves records in one read-write transaction: all of them with their journal entries, or none. */
+function ecrireFiches(table: string, liste: FicheAEcrire[], utilisateur: string, formation: boolean): Promise<Fiche[]> {
+  return transaction([table, 'journal', 'meta'], 'readwrite', async (tx) => {
+    const e: EcritureFiches = { tx, table, utilisateur, formation, tombstones: null, tombstonesModifiees: false };
+    const enregistrees: Fiche[] = [];
+    for (const a of liste) enregistrees.push(await ecrireFicheDans(e, a));
+    if (e.tombstonesModifiees && e.tombstones) await ecrireTombstonesDans(tx, e.tombstones);
+    return enregistrees;
+  });
+}
+
 /** Saves a record (creation or merge over the stored one). A replay of the same
  * `op_uuid` returns the stored record untouched. */
 export async function enregistrerFiche(
@@ -45,39 +130,24 @@ export async function enregistrerFiche(
   formation = false,
 ): Promise<Fiche> {
   tableModule(table);
-  const maintenant = maintenantIso();
-  const id = texteNonVide(fiche.id) ?? nouvelUuid();
-  const opUuid = texteNonVide(fiche.op_uuid) ?? nouvelUuid();
-  return transaction([table, 'journal', 'meta'], 'readwrite', async (tx) => {
-    const magasin = tx.objectStore(table);
-    const stockee = await requete(magasin.get(id) as IDBRequest<Fiche | undefined>);
-    if (stockee && stockee.op_uuid === opUuid) return stockee;
-    const versionStockee = Number(stockee?.version_enregistrement);
-    const nouvelle: Fiche = {
-      ...(stockee ?? {}),
-      ...fiche,
-      id,
-      op_uuid: opUuid,
-      version_enregistrement: stockee && Number.isFinite(versionStockee) && versionStockee > 0 ? versionStockee + 1 : 1,
-      cree_le: stockee?.cree_le ?? maintenant,
-      modifie_le: maintenant,
-      est_formation: formation,
-    };
-    await requete(magasin.put(nouvelle));
-    if (!formation) {
-      const tombstones = await lireTombstonesDans(tx);
-      const restants = tombstones.filter((t) => !(t.table === table && t.id === id));
-      if (restants.length !== tombstones.length) await ecrireTombstonesDans(tx, restants);
-      await ajouterJournalDans(
-        tx,
-        utilisateur,
-        stockee ? 'MODIFICATION' : 'CREATION',
-        `${table}:${id}`,
-        `version=${nouvelle.version_enregistrement}`,
-      );
-    }
-    return nouvelle;
-  });
+  const [enregistree] = await ecrireFiches(table, [aEcrire(fiche)], utilisateur, formation);
+  return enregistree;
+}
+
+/**
+ * Saves several records as `enregistrerFiche` would, each with its own journal entry,
+ * but in one transaction: one flush to disk instead of one per record, and a failure
+ * leaves none of them written. Answers the records as stored, in the order given.
+ */
+export async function enregistrerFiches(
+  table: string,
+  liste: readonly Valeurs[],
+  utilisateur: string,
+  formation = false,
+): Promise<Fiche[]> {
+  tableModule(table);
+  if (liste.length === 0) return [];
+  return ecrireFiches(table, liste.map(aEcrire), utilisateur, formation);
 }
 
 /** Deletes records and leaves a deletion marker for each id given. */

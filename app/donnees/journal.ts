@@ -47,15 +47,20 @@ function derniereEntree(tx: IDBTransaction): Promise<EntreeJournal | undefined> 
   });
 }
 
-/** Appends one entry inside a transaction that includes the `journal` store. */
+/**
+ * Appends one entry inside a transaction that includes the `journal` store. A caller
+ * that appends several entries in one transaction may pass the entry it appended last
+ * (nothing else can append meanwhile), which saves reading it back.
+ */
 export async function ajouterJournalDans(
   tx: IDBTransaction,
   utilisateur: string,
   action: string,
   cible: string,
   details: string,
+  derniere?: EntreeJournal,
 ): Promise<EntreeJournal> {
-  const precedente = await derniereEntree(tx);
+  const precedente = derniere ?? (await derniereEntree(tx));
   const base = {
     horodatage: horodatageSuivant(precedente?.horodatage),
     utilisateur: String(utilisateur),

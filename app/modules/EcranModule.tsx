@@ -16,6 +16,7 @@ import { FormulaireModule } from './FormulaireModule';
 import { avecOptions } from './formulaire';
 import { libelleEnregistrement } from './liste';
 import { ListeModule } from './ListeModule';
+import { useCsvModule } from './useCsvModule';
 import { useDocumentsModule } from './useDocumentsModule';
 import { useEncaissement } from './useEncaissement';
 import { useEnregistrementFormulaire } from './useEnregistrementFormulaire';
@@ -148,6 +149,13 @@ function EcranModuleInterne({ module: descripteur }: { module: Module }) {
   });
 
   const encaisser = useEncaissement(ecriture, peutEcrire, devise, setMessage);
+  const csv = useCsvModule({
+    module,
+    ecriture,
+    peutEcrire,
+    informer: setMessage,
+    surImportees: (derniere) => table.apresEnregistrement(derniere),
+  });
   const documents = useDocumentsModule(module, devise, setMessage);
   const apercuFiche = (f: Fiche) => documents.apercu(documents.demandeDeFiche(f));
   const imprimerFiche = (f: Fiche) => {
@@ -242,7 +250,14 @@ function EcranModuleInterne({ module: descripteur }: { module: Module }) {
           devise={devise}
           outilsOuverts={outilsOuverts}
           basculerOutils={setOutilsOuverts}
+          importEnCours={csv.importEnCours}
           actions={{
+            importerCsv: (fichier) => {
+              void csv.importer(fichier);
+            },
+            exporterCsv: () => {
+              void csv.exporter(affichees);
+            },
             nouveau: ouvrirNouveau,
             ouvrir: ouvrirFiche,
             modifier: ouvrirEdition,

@@ -25,6 +25,8 @@ export const HAUTEUR_LIGNE = 50;
 export const HAUTEUR_LIGNE_TELEPHONE = 50;
 
 export interface ActionsListe {
+  importerCsv: (fichier: File) => void;
+  exporterCsv: () => void;
   nouveau: () => void;
   ouvrir: (f: Fiche) => void;
   modifier: (f: Fiche) => void;
@@ -50,6 +52,8 @@ interface Props {
   devise: string;
   outilsOuverts: boolean;
   basculerOutils: (ouvert: boolean) => void;
+  /** An import runs: its tool waits for the end. */
+  importEnCours?: boolean;
   actions: ActionsListe;
 }
 
@@ -101,8 +105,33 @@ export function ListeModule(props: Props) {
     mode.basculer();
   };
 
+  // The picker stays mounted outside the phone's drawer, which closes as soon as the tool is chosen.
+  const selecteurCsv = useRef<HTMLInputElement>(null);
+
   const outils: ReactNode = (
     <>
+      {peutEcrire && (
+        <Bouton
+          disabled={props.importEnCours}
+          title="Créer des fiches à partir d'un fichier CSV"
+          onClick={() => {
+            props.basculerOutils(false);
+            selecteurCsv.current?.click();
+          }}
+        >
+          Importer CSV
+        </Bouton>
+      )}
+      <Bouton
+        disabled={affichees.length === 0}
+        title="Exporter les lignes affichées dans un fichier CSV"
+        onClick={() => {
+          props.basculerOutils(false);
+          actions.exporterCsv();
+        }}
+      >
+        CSV
+      </Bouton>
       <ChoixOrientation type="liste" compact={telephone} />
       <Bouton
         aria-pressed={mode.actif}
@@ -189,6 +218,24 @@ export function ListeModule(props: Props) {
           </Bouton>
         )}
       </div>
+
+      {peutEcrire && (
+        <input
+          ref={selecteurCsv}
+          type="file"
+          accept=".csv,text/csv"
+          hidden
+          tabIndex={-1}
+          aria-hidden="true"
+          data-testid="selecteur-csv"
+          onChange={(e) => {
+            const fichier = e.target.files?.[0];
+            // Reset, so choosing the same file again is a new choice.
+            e.target.value = '';
+            if (fichier) actions.importerCsv(fichier);
+          }}
+        />
+      )}
 
       {telephone ? (
         <div className="m-outils m-outils--telephone">

@@ -1,0 +1,130 @@
+// The list's CSV tools: export of the rows shown through the file-save operation, and
+// import of a file in slices. On this device (and in training mode) a slice is one store
+// transaction; on a team device each line goes to the principal on its own.
+import { useRef, useState } from 'react';
+import type { Fiche, Module, Valeurs } from '../donnees/types';
+import { copieEnregistrees } from '../donnees/cacheTables';
+import { enregistrerFiches } from '../donnees/fiches';
+import { enregistrerFichier } from '../documents/operations';
+import { useCoquille } from '../coquille/contexte';
+import { enregistrer, type ContexteEcriture } from './canal';
+import {
+  MSG_ILLISIBLE,
+  MSG_LECTEUR_IMPORT,
+  TYPE_CSV,
+  decoderCsv,
+  executerImportCsv,
+  messageExport,
+  messageFinImport,
+  messageProgression,
+  nomFichierCsv,
+  texteExportCsv,
+} from './csv';
+import { texteVersBase64 } from '../commun/base64';
+
+/** A pause of one turn of the event loop, so the page paints and answers input between slices. */
+export const cederLaMain = () => new Promise<void>((ok) => setTimeout(ok, 0));
+
+// The progress line is a polite live region: a few updates a second are enough.
+const INTERVALLE_PROGRESSION = 300;
+
+/**
+ * Saves one slice of an import and answers the records saved. The screens' copy of the
+ * table follows each slice, so a read begun before the import cannot bring back the
+ * table as it was.
+ */
+export function enregistreurLot(ecriture: ContexteEcriture): (fiches: Valeurs[]) => Promise<Fiche[]> {
+  if (ecriture.secondaire && !ecriture.formation) {
+    return async (fiches) => {
+      const faites: Fiche[] = [];
+      for (const f of fiches) {
+        // A line the principal refuses is skipped; the others go on.
+        const r = await enregistrer(ecriture, f, null);
+        if (r.ok) faites.push((r.record ?? f) as Fiche);
+      }
+      copieEnregistrees(ecriture.table, faites);
+      return faites;
+    };
+  }
+  return async (fiches) => {
+    const faites = await enregistrerFiches(ecriture.table, fiches, ecriture.utilisateur, ecriture.formation);
+    copieEnregistrees(ecriture.table, faites);
+    return faites;
+  };
+}
+
+interface Parametres {
+  module: Module;
+  ecriture: ContexteEcriture;
+  peutEcrire: boolean;
+  informer: (message: string) => void;
+  /** After an import that saved records, with the last one saved: the list shows them. */
+  surImportees: (derniere: Fiche) => void;
+}
+
+export interface CsvModule {
+  exporter: (affichees: readonly Fiche[]) => Promise<void>;
+  importer: (fichier: Blob) => Promise<void>;
+  importEnCours: boolean;
+}
+
+export function useCsvModule({ module, ecriture, peutEcrire, informer, surImportees }: Parametres): CsvModule {
+  const { donneesModifiees } = useCoquille();
+  const [importEnCours, setImportEnCours] = useState(false);
+  // A second file chosen while one is imported would interleave two runs.
+  const enCours = useRef(false);
+
+  const exporter = async (affichees: readonly Fiche[]) => {
+    if (affichees.length === 0) return;
+    const contenu = texteVersBase64(texteExportCsv(module, affichees));
+    const r = await enregistrerFichier(nomFichierCsv(module.id), TYPE_CSV, contenu, false);
+    informer(r.ok ? messageExport(affichees.length, r.message) : r.message);
+  };
+
+  const importer = async (fichier: Blob) => {
+    if (!peutEcrire) {
+      informer(MSG_LECTEUR_IMPORT);
+      return;
+    }
+    if (enCours.current) return;
+    enCours.current = true;
+    setImportEnCours(true);
+    try {
+      let texte: string;
+      try {
+        texte = decoderCsv(await fichier.arrayBuffer());
+      } catch {
+        informer(MSG_ILLISIBLE);
+        return;
+      }
+      let dernierAffichage = 0;
+      let derniere: Fiche | undefined;
+      const enregistrerLot = enregistreurLot(ecriture);
+      const r = await executerImportCsv(texte, {
+        module,
+        enregistrerLot: async (fiches) => {
+          const faites = await enregistrerLot(fiches);
+          if (faites.length > 0) derniere = faites[faites.length - 1];
+          return faites.length;
+        },
+        ceder: cederLaMain,
+        progression: (faites, total) => {
+          const t = performance.now();
+          if (faites > 0 && t - dernierAffichage < INTERVALLE_PROGRESSION) return;
+          dernierAffichage = t;
+          informer(messageProgression(faites, total));
+        },
+      });
+      if (derniere) {
+        surImportees(derniere);
+        donneesModifiees();
+      }
+      informer(messageFinImport(r));
+    } finally {
+      enCours.current = false;
+      setImportEnCours(false);
+    }
+  };
+
+  return { exporter, importer, importEnCours };
+}

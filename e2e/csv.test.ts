@@ -1,0 +1,316 @@
+// CSV tools of the module lists in a real Chromium: a list exported through the
+// browser's download and the same file imported back (records doubled, a multi-line
+// note intact, journal chain whole), the phone's tools drawer, and a 5 000-line import
+// that reports its progress at the three screen sizes (screenshots in test-results/).
+import { createHash } from 'node:crypto';
+import { mkdtempSync, readFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { afterAll, beforeAll, describe, expect, test } from 'vitest';
+import { TAILLES, capture, lancerChromium, ouvrirPage, servirDist, type Browser, type Page } from './outils';
+import { servirEntree } from '../outils/banc.mjs';
+import type { VestraDonnees } from './fixtures/donnees-entree';
+
+const BASE = 'vestra_com_vestra_orvalis';
+const NOTE = 'Livrer au dépôt; appeler "Maman Awa"\navant 10 h';
+
+let navigateur: Browser;
+let serveur: { url: string; fermer: () => Promise<void> };
+const dossier = mkdtempSync(join(tmpdir(), 'vestra-csv-'));
+
+beforeAll(async () => {
+  navigateur = await lancerChromium();
+  serveur = await servirDist();
+});
+
+afterAll(async () => {
+  await navigateur?.close();
+  await serveur?.fermer();
+});
+
+async function configurer(page: Page): Promise<void> {
+  await page.goto(serveur.url);
+  await page.getByLabel('Identifiant du Propriétaire *').fill('proprietaire');
+  await page.getByLabel('Code PIN personnel (6 chiffres) *').fill('246810');
+  await page.getByRole('button', { name: 'Créer le compte et démarrer' }).click();
+  await page.getByRole('heading', { name: /^Tableau de bord — / }).waitFor();
+}
+
+/** From the side bar (desktop) or the modules drawer (phone and tablet). */
+async function ouvrirModule(page: Page, parMenu: boolean, nom: string): Promise<void> {
+  if (parMenu) {
+    await page.getByRole('button', { name: 'Menu principal' }).click();
+    await page.getByRole('navigation', { name: 'Menu principal' }).getByRole('button', { name: nom }).click();
+  } else {
+    await page.getByRole('navigation', { name: 'Navigation principale' }).getByRole('button', { name: nom }).click();
+  }
+  await page.getByRole('heading', { name: nom, level: 2 }).waitFor();
+}
+
+function lireMagasin(page: Page, magasin: string): Promise<Record<string, unknown>[]> {
+  return page.evaluate(
+    ({ base, magasin }) =>
+      new Promise<Record<string, unknown>[]>((ok, ko) => {
+        const r = indexedDB.open(base);
+        r.onerror = () => ko(r.error);
+        r.onsuccess = () => {
+          const q = r.result.transaction(magasin, 'readonly').objectStore(magasin).getAll();
+          q.onsuccess = () => {
+            r.result.close();
+            ok(q.result as Record<string, unknown>[]);
+          };
+          q.onerror = () => ko(q.error);
+        };
+      }),
+    { base: BASE, magasin },
+  );
+}
+
+/** The journal chain checked from outside the page: each digest over the previous one. */
+function chaineIntacte(entrees: Record<string, unknown>[]): boolean {
+  const triees = [...entrees].sort((a, b) => String(a.horodatage).localeCompare(String(b.horodatage)));
+  let precedent = '0'.repeat(64);
+  for (const e of triees) {
+    const contenu = [precedent, e.horodatage, e.utilisateur, e.action, e.cible, e.details].join('|');
+    if (e.hash_precedent !== precedent) return false;
+    if (createHash('sha256').update(contenu, 'utf8').digest('hex') !== e.hash_courant) return false;
+    precedent = String(e.hash_courant);
+  }
+  return true;
+}
+
+const message = (page: Page, texte: string | RegExp) =>
+  page.getByRole('status').filter({ hasText: texte }).first().waitFor({ timeout: 60000 });
+const compte = (page: Page, texte: string) =>
+  page
+    .getByTestId('compte')
+    .filter({ hasText: new RegExp(`^${texte}$`) })
+    .waitFor({ timeout: 60000 });
+
+const deux = (n: number) => String(n).padStart(2, '0');
+const aujourdhui = () => {
+  const d = new Date();
+  return `${deux(d.getDate())}-${deux(d.getMonth() + 1)}-${d.getFullYear()}`;
+};
+
+/** Clicks "CSV" and answers the downloaded file's name and bytes. */
+async function exporter(page: Page): Promise<{ nom: string; chemin: string; octets: Buffer }> {
+  const [telechargement] = await Promise.all([
+    page.waitForEvent('download'),
+    page.getByRole('button', { name: 'CSV', exact: true }).click(),
+  ]);
+  const nom = telechargement.suggestedFilename();
+  const chemin = join(dossier, `${Date.now()}-${nom}`);
+  await telechargement.saveAs(chemin);
+  return { nom, chemin, octets: readFileSync(chemin) };
+}
+
+async function choisirFichier(
+  page: Page,
+  fichier: string | { name: string; mimeType: string; buffer: Buffer },
+): Promise<void> {
+  const [selecteur] = await Promise.all([
+    page.waitForEvent('filechooser'),
+    page.getByRole('button', { name: 'Importer CSV' }).click(),
+  ]);
+  expect(selecteur.isMultiple()).toBe(false);
+  await selecteur.setFiles(fichier);
+}
+
+async function ajouterClient(page: Page, nom: string, notes: string): Promise<void> {
+  await page.getByRole('button', { name: 'Ajouter Clients et répertoire' }).click();
+  await page.locator('#nom_complet').fill(nom);
+  await page.locator('#notes_client').fill(notes);
+  await page.getByRole('button', { name: 'Enregistrer', exact: true }).click();
+  await message(page, 'Enregistrement créé avec succès.');
+}
+
+/** What the store's bench page exposes, as far as this test uses it. */
+describe('slices of an import in the real engine', () => {
+  test('one transaction per slice: all its records and entries, or none when the engine refuses one', async () => {
+    const banc = await servirEntree('e2e/fixtures/donnees-entree.ts');
+    const page = await navigateur.newPage();
+    try {
+      await page.goto(banc.url);
+      await page.waitForFunction(() => document.title === 'pret');
+      const r = await page.evaluate(async () => {
+        const v = (window as unknown as { vestra: VestraDonnees }).vestra;
+        const lot = (n: number, p: string) =>
+          Array.from({ length: n }, (_, i) => ({ numero: `${p}-${i}`, quantite: i }));
+        await v.enregistrerFiches('ventes_factures', lot(250, 'A'), 'awa');
+        const avant = JSON.stringify({ f: await v.lireTable('ventes_factures'), j: await v.lireJournal() });
+        // The record write is refused by the engine itself, after the call returned (an add over a stored key).
+        const ecrire = IDBObjectStore.prototype.put;
+        const ajouter = IDBObjectStore.prototype.add;
+        let refus = '';
+        IDBObjectStore.prototype.put = function (this: IDBObjectStore, valeur: unknown, cle?: IDBValidKey) {
+          if ((valeur as { numero?: string }).numero !== 'B-120') return ecrire.call(this, valeur, cle);
+          const stockee = { ...(valeur as object), id: (JSON.parse(avant) as { f: { id: string }[] }).f[0].id };
+          const q = ajouter.call(this, stockee);
+          q.addEventListener('error', () => (refus = String(q.error?.name)));
+          return q;
+        };
+        let erreur = '';
+        try {
+          await v.enregistrerFiches('ventes_factures', lot(250, 'B'), 'awa');
+        } catch (e) {
+          erreur = String((e as Error)?.name ?? e);
+        } finally {
+          IDBObjectStore.prototype.put = ecrire;
+        }
+        const apres = JSON.stringify({ f: await v.lireTable('ventes_factures'), j: await v.lireJournal() });
+        return { refus, erreur, intact: apres === avant, verif: await v.verifierJournal() };
+      });
+      expect(r.refus).toBe('ConstraintError');
+      expect(r.erreur).not.toBe('');
+      expect(r.intact).toBe(true);
+      expect(r.verif).toEqual({ intact: true, total: 250 });
+    } finally {
+      await page.close();
+      await banc.fermer();
+    }
+  });
+});
+
+describe('CSV (bureau)', () => {
+  test('export de la liste puis import du même fichier : fiches doublées, note intacte', async () => {
+    const { contexte, page, erreurs } = await ouvrirPage(navigateur, 'bureau');
+    await configurer(page);
+    await ouvrirModule(page, false, 'Clients et répertoire');
+    // No row: nothing to export.
+    await expect(page.getByRole('button', { name: 'CSV', exact: true }).isDisabled()).resolves.toBe(true);
+    await ajouterClient(page, 'Awa Diop', NOTE);
+    await ajouterClient(page, 'Boutique Okemba & Fils', 'Client fidèle');
+    await compte(page, '2 éléments');
+
+    const { nom, chemin, octets } = await exporter(page);
+    expect(nom).toBe(`module2-${aujourdhui()}.csv`);
+    await message(page, `2 ligne(s) CSV exportée(s). Fichier « ${nom} » téléchargé.`);
+    expect([...octets.subarray(0, 3)]).toEqual([0xef, 0xbb, 0xbf]);
+    const texte = octets.subarray(3).toString('utf8');
+    expect(texte.endsWith('\r\n')).toBe(false);
+    const lignes = texte.split('\r\n');
+    expect(lignes[0]).toBe(
+      'Code client;Nom ou raison sociale;Téléphone WhatsApp;Ville / Quartier;Catégorie client;Statut;Notes de suivi',
+    );
+    // List order: newest first. The note keeps its line break inside quotes.
+    expect(lignes).toHaveLength(3);
+    expect(lignes[1]).toMatch(/^CLI-\d{4}-\d{4};Boutique Okemba & Fils;.*;Client fidèle$/);
+    expect(lignes[2].endsWith(';"Livrer au dépôt; appeler ""Maman Awa""\navant 10 h"')).toBe(true);
+
+    await choisirFichier(page, chemin);
+    await message(page, '2 ligne(s) importée(s) depuis le fichier CSV.');
+    await compte(page, '4 éléments');
+    const clients = await lireMagasin(page, 'clients_repertoire');
+    expect(clients.map((c) => c.nom_complet).sort()).toEqual([
+      'Awa Diop',
+      'Awa Diop',
+      'Boutique Okemba & Fils',
+      'Boutique Okemba & Fils',
+    ]);
+    expect(clients.filter((c) => c.nom_complet === 'Awa Diop').map((c) => c.notes_client)).toEqual([NOTE, NOTE]);
+    expect(new Set(clients.map((c) => c.code_client)).size).toBe(2);
+    const journal = await lireMagasin(page, 'journal');
+    const creations = journal.filter((e) => e.action === 'CREATION').map((e) => e.cible);
+    expect(creations.sort()).toEqual(clients.map((c) => `clients_repertoire:${c.id}`).sort());
+    expect(chaineIntacte(journal)).toBe(true);
+
+    // With a search typed, only the matching rows are exported.
+    await page.getByLabel('Rechercher dans Clients et répertoire').fill('okemba');
+    await compte(page, '2 éléments');
+    const filtre = await exporter(page);
+    const lignesFiltre = filtre.octets.subarray(3).toString('utf8').split('\r\n');
+    expect(lignesFiltre.slice(1).map((l) => l.split(';')[1])).toEqual([
+      'Boutique Okemba & Fils',
+      'Boutique Okemba & Fils',
+    ]);
+    expect(erreurs).toEqual([]);
+    await contexte.close();
+  });
+});
+
+describe('CSV (téléphone)', () => {
+  test("le tiroir d'outils tient les deux outils ; fichier à virgules", async () => {
+    const { contexte, page, erreurs } = await ouvrirPage(navigateur, 'telephone');
+    await configurer(page);
+    await ouvrirModule(page, true, 'Ventes et facturation');
+    await page.getByRole('button', { name: /^Outils/ }).click();
+    const tiroir = page.getByRole('group', { name: 'Outils' });
+    const noms = await tiroir.getByRole('button').allInnerTexts();
+    expect(noms.slice(0, 2)).toEqual(['Importer CSV', 'CSV']);
+    await expect(tiroir.getByRole('button', { name: 'CSV', exact: true }).isDisabled()).resolves.toBe(true);
+    for (const outil of ['Importer CSV', 'CSV']) {
+      const boite = await tiroir.getByRole('button', { name: outil, exact: true }).boundingBox();
+      expect(boite && boite.x >= 0 && boite.x + boite.width <= TAILLES.telephone.width).toBe(true);
+    }
+    await capture(page, 'csv-telephone-tiroir');
+
+    // A spreadsheet's comma file, headings in any case; choosing the tool closes the drawer.
+    await choisirFichier(page, {
+      name: 'ventes.csv',
+      mimeType: 'text/csv',
+      buffer: Buffer.from('numero,CLIENT,quantite,Prix unitaire\nVTE-A,"Awa, Diop",3,"12 500"\nVTE-B,Ben,2,"12,5"\n'),
+    });
+    await tiroir.waitFor({ state: 'detached' });
+    await message(page, '2 ligne(s) importée(s) depuis le fichier CSV.');
+    await compte(page, '2 éléments');
+    const ventes = await lireMagasin(page, 'ventes_factures');
+    expect(ventes.map((v) => [v.numero, v.client_nom, v.quantite, v.prix_unitaire, v.montant_total]).sort()).toEqual([
+      ['VTE-A', 'Awa, Diop', 3, 12500, 37500],
+      ['VTE-B', 'Ben', 2, 12.5, 25],
+    ]);
+
+    await page.getByRole('button', { name: /^Outils/ }).click();
+    const { nom, octets } = await exporter(page);
+    expect(nom).toBe(`module1-${aujourdhui()}.csv`);
+    await tiroir.waitFor({ state: 'detached' });
+    expect(octets.subarray(3).toString('utf8').split('\r\n')).toHaveLength(3);
+    expect(erreurs).toEqual([]);
+    await contexte.close();
+  });
+});
+
+/** 5 000 sales as a spreadsheet would hold them; every 50th with a multi-line note. */
+function grosFichier(n: number): Buffer {
+  const lignes = [
+    'Numéro de vente;Date;Client;Article ou prestation;Quantité;Prix unitaire;Montant encaissé;Statut;Observations',
+  ];
+  for (let i = 0; i < n; i++) {
+    const note = i % 50 === 0 ? `"Livraison ""express"";\nrappeler le ${i}"` : '';
+    lignes.push(
+      `VTE-2026-${String(i).padStart(5, '0')};01/02/2026;Client ${i % 313};Sacs de ciment;${1 + (i % 40)};` +
+        `${500 * (1 + (i % 97))};${(i % 3) * 1000};Actif;${note}`,
+    );
+  }
+  return Buffer.from('\ufeff' + lignes.join('\r\n'), 'utf8');
+}
+
+describe.each(['telephone', 'tablette', 'bureau'] as const)('import de 5 000 lignes (%s)', (taille) => {
+  test('la progression se voit pendant l’import, la liste ensuite', async () => {
+    const { contexte, page, erreurs } = await ouvrirPage(navigateur, taille);
+    await configurer(page);
+    const telephone = taille === 'telephone';
+    await ouvrirModule(page, taille !== 'bureau', 'Ventes et facturation');
+    if (telephone) await page.getByRole('button', { name: /^Outils/ }).click();
+    await choisirFichier(page, { name: 'ventes-5000.csv', mimeType: 'text/csv', buffer: grosFichier(5000) });
+    await message(page, /^Import CSV en cours : [1-9]\d* \/ 5000 ligne\(s\)…/);
+    // The tool waits for the end of the run (on phones, in the drawer opened again).
+    if (telephone) await page.getByRole('button', { name: /^Outils/ }).click();
+    const pendant = await page.getByRole('button', { name: 'Importer CSV' }).isDisabled();
+    await capture(page, `csv-${taille}-import-en-cours`);
+    await message(page, '5000 ligne(s) importée(s) depuis le fichier CSV.');
+    expect(pendant).toBe(true);
+    await compte(page, '5000 éléments');
+    await capture(page, `csv-${taille}-import-fini`);
+    const ventes = await lireMagasin(page, 'ventes_factures');
+    expect(ventes).toHaveLength(5000);
+    expect(ventes.find((v) => v.numero === 'VTE-2026-00050')?.observations).toBe(
+      'Livraison "express";\nrappeler le 50',
+    );
+    const journal = await lireMagasin(page, 'journal');
+    expect(journal.filter((e) => e.action === 'CREATION')).toHaveLength(5000);
+    expect(chaineIntacte(journal)).toBe(true);
+    expect(erreurs).toEqual([]);
+    await contexte.close();
+  });
+});

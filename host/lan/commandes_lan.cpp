@@ -33,9 +33,9 @@ OptionsServeur optionsServeurProgramme(const plateforme::LecteurEnv& env, const 
 }
 
 void enregistrerCommandesLan(pont::Repartiteur& repartiteur, const ConfigurationLan& config) {
-  enregistrerCommandesLan(repartiteur,
-                          std::make_shared<ServeurWifi>(optionsServeurProgramme(plateforme::environnementProcessus(), config)),
-                          config.sondes);
+  enregistrerCommandesLan(
+      repartiteur, std::make_shared<ServeurWifi>(optionsServeurProgramme(plateforme::environnementProcessus(), config)),
+      config.sondes);
 }
 
 void enregistrerCommandesLan(pont::Repartiteur& r, std::shared_ptr<ServeurWifi> serveur, OptionsDecouverte sondes) {
@@ -60,7 +60,8 @@ void enregistrerCommandesLan(pont::Repartiteur& r, std::shared_ptr<ServeurWifi> 
                    auto res = serveur->majSnapshot(a["snapshotJson"].get<std::string>());
                    return res.ok ? texte(res.valeur) : Reponse::echec(res.erreur);
                  }});
-  r.enregistrer({"tirer_mutations_wifi", {}, false, {}, [serveur, texte](const Json&) { return texte(serveur->tirer()); }});
+  r.enregistrer(
+      {"tirer_mutations_wifi", {}, false, {}, [serveur, texte](const Json&) { return texte(serveur->tirer()); }});
   r.enregistrer({"revoquer_session_wifi", {{"token", TypeJson::Texte}}, false, {}, [serveur](const Json& a) {
                    serveur->revoquer(a["token"].get<std::string>());
                    return Reponse::succes();

@@ -199,7 +199,8 @@ LecteurRequete::Etat LecteurRequete::ajouter(std::string_view octets) {
     tampon_.shrink_to_fit();
     etat_ = Etat::Corps;
   } else if (etat_ == Etat::Corps) {
-    requete_.corps.append(octets.substr(0, requete_.longueurContenu - std::min(requete_.longueurContenu, requete_.corps.size())));
+    requete_.corps.append(
+        octets.substr(0, requete_.longueurContenu - std::min(requete_.longueurContenu, requete_.corps.size())));
   } else {
     return etat_;
   }

@@ -4,18 +4,18 @@
 // (so that it can be driven without a socket) and has its limits as parameters.
 #include <cstddef>
 #include <memory>
-#include <vector>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "plateforme/reseau.h"
 
 namespace vestra::http {
 
 struct Limites {
-  std::size_t tailleLecture = 4096;      // bytes asked for per read
-  std::size_t enteteMax = 65535;         // header bytes received without "\r\n\r\n"
-  std::size_t corpsMax = 4194304;        // content length cap
+  std::size_t tailleLecture = 4096;  // bytes asked for per read
+  std::size_t enteteMax = 65535;     // header bytes received without "\r\n\r\n"
+  std::size_t corpsMax = 4194304;    // content length cap
   int delaiLectureMs = 5000;
   int delaiEcritureMs = 5000;
 };
@@ -23,9 +23,9 @@ struct Limites {
 struct Requete {
   std::string methode;
   std::string cible;
-  std::string chemin;        // target before its first "?", as received
-  std::string chaineRequete; // target after its first "?"
-  std::string jeton;         // bearer token, empty when none
+  std::string chemin;         // target before its first "?", as received
+  std::string chaineRequete;  // target after its first "?"
+  std::string jeton;          // bearer token, empty when none
   std::size_t longueurContenu = 0;
   std::string corps;
 };
@@ -74,8 +74,8 @@ bool ecrireReponse(const reseau::Socket& s, const Reponse& r);
 
 // Text helpers shared by the router.
 std::string utf8Remplace(std::string_view octets);  // invalid sequences -> U+FFFD
-std::string_view rogner(std::string_view t);          // ASCII white space both ends
-std::string minuscules(std::string_view t);            // ASCII letters only
+std::string_view rogner(std::string_view t);        // ASCII white space both ends
+std::string minuscules(std::string_view t);         // ASCII letters only
 // Query string: decoded as a whole, then split; the first pair named `nom` wins.
 std::string valeurParametre(std::string_view chaineRequete, std::string_view nom);
 

@@ -66,11 +66,13 @@ http::Reponse servirPage(const OptionsRoutage& o) {
 http::Reponse servirStatique(const OptionsRoutage& o, const std::string& chemin) {
   if (chemin == "/" || chemin == "/rejoindre-equipe" || chemin.starts_with("/rejoindre-equipe/")) return servirPage(o);
   auto barre = chemin.rfind('/');
-  std::string_view dernier = barre == std::string::npos ? std::string_view(chemin) : std::string_view(chemin).substr(barre + 1);
+  std::string_view dernier =
+      barre == std::string::npos ? std::string_view(chemin) : std::string_view(chemin).substr(barre + 1);
   if (dernier.find('.') == std::string_view::npos) return servirPage(o);
   std::string nom = chemin.substr(std::min(chemin.find_first_not_of('/'), chemin.size()));
   // ".." climbs out of the page; "\" ":" and NUL have path meanings on some systems.
-  if (nom.empty() || nom.find("..") != std::string::npos || nom.find_first_of(std::string_view("\\:\0", 3)) != std::string::npos)
+  if (nom.empty() || nom.find("..") != std::string::npos ||
+      nom.find_first_of(std::string_view("\\:\0", 3)) != std::string::npos)
     return texte(404, "Not Found");
   auto f = chercherFichier(o, nom);
   if (!f) return texte(404, "Not Found");

@@ -267,7 +267,8 @@ void ServeurWifi::boucleDecouverte(reseau::Socket socket) {
     long n = reseau::recevoirDe(socket, tampon, sizeof tampon, source);
     if (n <= 0) continue;
     try {
-      auto reponse = reponseDecouverte(etat_, std::string_view(tampon, static_cast<std::size_t>(n)), options_.candidatsLan);
+      auto reponse =
+          reponseDecouverte(etat_, std::string_view(tampon, static_cast<std::size_t>(n)), options_.candidatsLan);
       if (reponse) reseau::envoyerVers(socket, *reponse, source);
     } catch (...) {
     }

@@ -158,19 +158,15 @@ void enregistrerCommandesFichiers(Repartiteur& repartiteur, ContexteCommandes co
         return Resultat::succes(texteAffichable(cible.string()));
       }});
 
-  repartiteur.enregistrer(Commande{
-      "ouvrir_url_externe",
-      {{"url", TypeJson::Texte}},
-      false,
-      {},
-      [ctx](const Json& a) -> Resultat {
-        const auto& url = a["url"].get_ref<const std::string&>();
-        if (!estLienWhatsApp(url)) return Resultat::echec(kRefusLien);
-        if (auto erreur = ctx->lancer(plateforme::commandeOuverture(url))) {
-          return Resultat::echec("Ouverture externe impossible : " + *erreur);
-        }
-        return Resultat::succes();
-      }});
+  repartiteur.enregistrer(
+      Commande{"ouvrir_url_externe", {{"url", TypeJson::Texte}}, false, {}, [ctx](const Json& a) -> Resultat {
+                 const auto& url = a["url"].get_ref<const std::string&>();
+                 if (!estLienWhatsApp(url)) return Resultat::echec(kRefusLien);
+                 if (auto erreur = ctx->lancer(plateforme::commandeOuverture(url))) {
+                   return Resultat::echec("Ouverture externe impossible : " + *erreur);
+                 }
+                 return Resultat::succes();
+               }});
 }
 
 }  // namespace vestra::pont

@@ -53,7 +53,9 @@ ReponseHttp reponseJson(int code, const Json& j) {
   return r;
 }
 
-ReponseHttp refus(int code, const std::string& message) { return reponseJson(code, {{"ok", false}, {"erreur", message}}); }
+ReponseHttp refus(int code, const std::string& message) {
+  return reponseJson(code, {{"ok", false}, {"erreur", message}});
+}
 
 bool pairEstLocal(const reseau::Socket& s) {
   sockaddr_storage sa{};
@@ -108,7 +110,8 @@ Lecture lireRequeteHttp(const reseau::Socket& s, RequeteHttp& requete, std::size
     const auto deux = l.find(':');
     if (deux == std::string::npos || deux == 0) return Lecture::Invalide;
     const std::string nom = minuscules(l.substr(0, deux));
-    if (requete.entetes.count(nom) && (nom == "content-length" || nom == "host" || nom == "authorization" || nom == "origin")) {
+    if (requete.entetes.count(nom) &&
+        (nom == "content-length" || nom == "host" || nom == "authorization" || nom == "origin")) {
       return Lecture::Invalide;  // a repeated security-relevant header is ambiguous
     }
     requete.entetes[nom] = rogner(l.substr(deux + 1));
@@ -141,7 +144,9 @@ std::string texteReponse(const ReponseHttp& r, bool avecCorps) {
 }
 
 ServeurPont::ServeurPont(const assets::Magasin& magasin, std::string politique, const Repartiteur& repartiteur)
-    : magasin_(magasin), politique_(std::move(politique)), repartiteur_(repartiteur),
+    : magasin_(magasin),
+      politique_(std::move(politique)),
+      repartiteur_(repartiteur),
       secret_(plateforme::secretHex(32)) {}
 
 ServeurPont::~ServeurPont() {

@@ -23,7 +23,7 @@ inline constexpr std::size_t kCorpsPontMax = 64u * 1024u * 1024u;  // large back
 
 struct RequeteHttp {
   std::string methode;
-  std::string chemin;   // target without its query
+  std::string chemin;                          // target without its query
   std::map<std::string, std::string> entetes;  // lower-case names
   std::string corps;
 };

@@ -29,8 +29,9 @@ struct Serveur : ::testing::Test {
   std::thread filPont;
 
   void SetUp() override {
-    repartiteur.enregistrer({"echo", {{"texte", pont::TypeJson::Texte}}, false, {},
-                             [](const Json& a) { return pont::Resultat::succes(a["texte"]); }});
+    repartiteur.enregistrer({"echo", {{"texte", pont::TypeJson::Texte}}, false, {}, [](const Json& a) {
+                               return pont::Resultat::succes(a["texte"]);
+                             }});
     repartiteur.enregistrer({"lointaine", {}, true, "Tâche interrompue : ", [](const Json&) {
                                std::this_thread::sleep_for(std::chrono::milliseconds(50));
                                return pont::Resultat::succes("fini");

@@ -17,10 +17,20 @@ constexpr const char* kJeton = "00112233445566778899aabbccddeeff0011223344556677
 
 Json snapshot() {
   Json comptes = Json::array();
-  comptes.push_back({{"id", "c1"}, {"identifiant", "awa"}, {"role", "gestionnaire"}, {"actif", true},
-                     {"pin_hash_hex", "p"}, {"mot_de_passe_hash_hex", "m"}, {"reconnect_secret", "r"}});
-  comptes.push_back({{"id", "c2"}, {"identifiant", "ko"}, {"role", "operateur"}, {"actif", true},
-                     {"pin_hash_hex", "p"}, {"premier_acces", true}, {"express_wifi", true}});
+  comptes.push_back({{"id", "c1"},
+                     {"identifiant", "awa"},
+                     {"role", "gestionnaire"},
+                     {"actif", true},
+                     {"pin_hash_hex", "p"},
+                     {"mot_de_passe_hash_hex", "m"},
+                     {"reconnect_secret", "r"}});
+  comptes.push_back({{"id", "c2"},
+                     {"identifiant", "ko"},
+                     {"role", "operateur"},
+                     {"actif", true},
+                     {"pin_hash_hex", "p"},
+                     {"premier_acces", true},
+                     {"express_wifi", true}});
   Json invitations = Json::array();
   invitations.push_back({{"code", "111111"}, {"collaborateur_id", "c1"}, {"statut", "active"}});
   invitations.push_back({{"code", "222222"}, {"collaborateur_id", "c2"}, {"statut", "active"}, {"express", true}});
@@ -39,8 +49,13 @@ void reinitialiser(lan::ServeurWifi& s) {
   e.sessions.clear();
   e.demandes.clear();
   e.appliquees.clear();
-  e.sessions.push_back({{"token", kJeton}, {"compte_id", "c1"}, {"identifiant", "awa"}, {"role", "gestionnaire"},
-                        {"cree_le_ms", 1000}, {"derniere_activite_ms", 1000}, {"expire_le_ms", 86401000},
+  e.sessions.push_back({{"token", kJeton},
+                        {"compte_id", "c1"},
+                        {"identifiant", "awa"},
+                        {"role", "gestionnaire"},
+                        {"cree_le_ms", 1000},
+                        {"derniere_activite_ms", 1000},
+                        {"expire_le_ms", 86401000},
                         {"revoquee", false}});
 }
 

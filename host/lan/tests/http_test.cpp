@@ -94,7 +94,10 @@ TEST(LecteurRequete, RequetesMalFormeesRejetees) {
 
 TEST(TexteHttp, RemplacementUtf8) {
   EXPECT_EQ(vestra::http::utf8Remplace("caf\xC3\xA9"), "caf\xC3\xA9");
-  EXPECT_EQ(vestra::http::utf8Remplace("a\xFF" "b"), "a\xEF\xBF\xBD" "b");
+  EXPECT_EQ(vestra::http::utf8Remplace("a\xFF"
+                                       "b"),
+            "a\xEF\xBF\xBD"
+            "b");
   EXPECT_EQ(vestra::http::utf8Remplace("\xE2\x82"), "\xEF\xBF\xBD");
   EXPECT_EQ(vestra::http::utf8Remplace("\xED\xA0\x80"), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");
 }

@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "lan/http.h"
+#include "http/texte.h"
 #include "lan/serveur.h"
 #include "plateforme/reseau.h"
 

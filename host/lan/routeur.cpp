@@ -2,7 +2,10 @@
 
 #include <algorithm>
 
+#include "http/texte.h"
+#include "http/types_contenu.h"
 #include "lan/persistance.h"
+#include "plateforme/aleatoire.h"
 
 namespace vestra::lan {
 
@@ -11,11 +14,11 @@ namespace {
 constexpr const char* kTypeJson = "application/json; charset=utf-8";
 constexpr const char* kMeta = "<meta name=\"vestra-wifi-host\" content=\"1\" />";
 
-http::Reponse reponseJson(int code, const Json& corps) { return {code, kTypeJson, compact(corps)}; }
+Reponse reponseJson(int code, const Json& corps) { return {code, kTypeJson, compact(corps)}; }
 
-http::Reponse texte(int code, std::string corps) { return {code, "text/plain", std::move(corps)}; }
+Reponse texte(int code, std::string corps) { return {code, "text/plain", std::move(corps)}; }
 
-http::Reponse erreur(int code, const std::string& message) {
+Reponse erreur(int code, const std::string& message) {
   Json e = Json::object();
   e["erreur"] = message;
   e["ok"] = false;
@@ -47,10 +50,10 @@ std::optional<FichierPage> chercherFichier(const OptionsRoutage& o, const std::s
   if (!std::filesystem::is_regular_file(chemin, ec)) return std::nullopt;
   auto contenu = lireFichier(chemin);
   if (!contenu) return std::nullopt;
-  return FichierPage{std::move(*contenu), typeSelonExtension(nom)};
+  return FichierPage{std::move(*contenu), http::typeContenu(nom)};
 }
 
-http::Reponse servirPage(const OptionsRoutage& o) {
+Reponse servirPage(const OptionsRoutage& o) {
   auto index = chercherFichier(o, "index.html");
   if (!index) return texte(404, "index.html introuvable");
   std::string html = std::move(index->contenu);
@@ -63,7 +66,7 @@ http::Reponse servirPage(const OptionsRoutage& o) {
   return {200, "text/html; charset=utf-8", std::move(html)};
 }
 
-http::Reponse servirStatique(const OptionsRoutage& o, const std::string& chemin) {
+Reponse servirStatique(const OptionsRoutage& o, const std::string& chemin) {
   if (chemin == "/" || chemin == "/rejoindre-equipe" || chemin.starts_with("/rejoindre-equipe/")) return servirPage(o);
   auto barre = chemin.rfind('/');
   std::string_view dernier =
@@ -101,7 +104,7 @@ Json infosSel(const Json& compte) {
   return r;
 }
 
-http::Reponse info(EtatServeur& e) {
+Reponse info(EtatServeur& e) {
   std::lock_guard verrou(e.verrou);
   Json r = Json::object();
   r["app_nom"] = e.appNom;
@@ -113,7 +116,7 @@ http::Reponse info(EtatServeur& e) {
   return reponseJson(200, r);
 }
 
-http::Reponse sel(EtatServeur& e, const http::Requete& req) {
+Reponse sel(EtatServeur& e, const http::Requete& req) {
   std::string identifiant = http::valeurParametre(req.chaineRequete, "identifiant");
   std::lock_guard verrou(e.verrou);
   Json* c = e.compteParIdentifiant(identifiant);
@@ -122,16 +125,17 @@ http::Reponse sel(EtatServeur& e, const http::Requete& req) {
   return reponseJson(200, infosSel(*c));
 }
 
-http::Reponse connexion(EtatServeur& e, const http::Requete& req) {
+Reponse connexion(EtatServeur& e, const http::Requete& req) {
   Json b = corpsJson(req);
   std::lock_guard verrou(e.verrou);
   Json* c = e.compteParIdentifiant(texteOu(b, "identifiant"));
   if (!c) return erreur(401, "Identifiant introuvable sur l'appareil maître.");
   if (!estVrai(*c, "actif")) return erreur(403, "Ce compte collaborateur a été révoqué par le Propriétaire.");
   const std::string pin = texteOu(b, "pin_hash_hex");
-  if (pin.empty() || !secretsEgaux(pin, texteOu(*c, "pin_hash_hex"))) return erreur(401, "Code PIN incorrect.");
+  if (pin.empty() || !plateforme::egaliteConstante(pin, texteOu(*c, "pin_hash_hex")))
+    return erreur(401, "Code PIN incorrect.");
   const std::string mdpStocke = texteOu(*c, "mot_de_passe_hash_hex");
-  if (!mdpStocke.empty() && !secretsEgaux(texteOu(b, "mot_de_passe_hash_hex"), mdpStocke))
+  if (!mdpStocke.empty() && !plateforme::egaliteConstante(texteOu(b, "mot_de_passe_hash_hex"), mdpStocke))
     return erreur(401, "Mot de passe incorrect.");
   if (estVrai(*c, "premier_acces")) {
     const std::string sel = texteOu(b, "nouveau_sel_hex"), nPin = texteOu(b, "nouveau_pin_hash_hex"),
@@ -162,7 +166,7 @@ http::Reponse connexion(EtatServeur& e, const http::Requete& req) {
   return reponseJson(200, reponseSession(e, compte, jeton));
 }
 
-http::Reponse rejoindre(EtatServeur& e, const http::Requete& req) {
+Reponse rejoindre(EtatServeur& e, const http::Requete& req) {
   Json b = corpsJson(req);
   const std::string code(http::rogner(texteOu(b, "code")));
   std::lock_guard verrou(e.verrou);
@@ -211,7 +215,7 @@ http::Reponse rejoindre(EtatServeur& e, const http::Requete& req) {
       (*demande)["device_label"] = libelle;
     } else {
       Json d = Json::object();
-      d["id"] = "dem-" + nouveauJeton().substr(0, 16);
+      d["id"] = "dem-" + plateforme::secretHex(32).substr(0, 16);
       d["code"] = code;
       d["collaborateur_id"] = texteOu(*compte, "id");
       d["identifiant"] = texteOu(*compte, "identifiant");
@@ -240,7 +244,7 @@ http::Reponse rejoindre(EtatServeur& e, const http::Requete& req) {
   return reponseJson(200, r);
 }
 
-http::Reponse statutDemande(EtatServeur& e, const http::Requete& req) {
+Reponse statutDemande(EtatServeur& e, const http::Requete& req) {
   const std::string id(http::rogner(http::valeurParametre(req.chaineRequete, "demande_id")));
   std::lock_guard verrou(e.verrou);
   const char* kExpiree = "Demande expirée : saisissez à nouveau un code à 6 chiffres.";
@@ -277,7 +281,7 @@ http::Reponse statutDemande(EtatServeur& e, const http::Requete& req) {
   return erreur(404, kExpiree);
 }
 
-http::Reponse reconnexion(EtatServeur& e, const http::Requete& req) {
+Reponse reconnexion(EtatServeur& e, const http::Requete& req) {
   Json b = corpsJson(req);
   std::lock_guard verrou(e.verrou);
   auto revoque = [](const char* message) {
@@ -292,7 +296,7 @@ http::Reponse reconnexion(EtatServeur& e, const http::Requete& req) {
     return revoque("Votre session a été révoquée par le patron : demandez-lui une nouvelle invitation si besoin.");
   const std::string secret = texteOu(*c, "reconnect_secret");
   const std::string recu(http::rogner(texteOu(b, "reconnect_secret")));
-  if (secret.empty() || !secretsEgaux(recu, secret))
+  if (secret.empty() || !plateforme::egaliteConstante(recu, secret))
     return revoque("Votre session a été révoquée : saisissez un nouveau code à 6 chiffres.");
   Json compte = *c;
   const std::string jeton = e.ouvrirSession(compte, libelleAppareil(b))["token"].get<std::string>();
@@ -300,12 +304,12 @@ http::Reponse reconnexion(EtatServeur& e, const http::Requete& req) {
   return reponseJson(200, reponseSession(e, compte, jeton));
 }
 
-http::Reponse snapshot(EtatServeur& e, const http::Requete& req) {
+Reponse snapshot(EtatServeur& e, const http::Requete& req) {
   std::lock_guard verrou(e.verrou);
   auto v = e.verifierSession(req.jeton);
   if (!v.ok()) return erreur(v.code, v.message);
   // Members in ascending order: compte, ok, revision, structure, tables, tombstones.
-  http::Reponse r{200, kTypeJson, {}, {e.tablesTexte(), e.finSnapshotTexte()}};
+  Reponse r{200, kTypeJson, {}, {e.tablesTexte(), e.finSnapshotTexte()}};
   r.corps.append("{\"compte\":").append(compact(comptePublic(e.comptes[v.compte])));
   r.corps.append(",\"ok\":true,\"revision\":").append(std::to_string(e.revision));
   r.corps.append(",\"structure\":").append(compact(e.structure));
@@ -313,7 +317,7 @@ http::Reponse snapshot(EtatServeur& e, const http::Requete& req) {
   return r;
 }
 
-http::Reponse mutation(EtatServeur& e, const http::Requete& req) {
+Reponse mutation(EtatServeur& e, const http::Requete& req) {
   Json b = corpsJson(req);
   std::lock_guard verrou(e.verrou);
   auto v = e.verifierSession(req.jeton);
@@ -433,11 +437,11 @@ http::Reponse mutation(EtatServeur& e, const http::Requete& req) {
   return erreur(400, "Type de mutation inconnu.");
 }
 
-http::Reponse deconnexion(EtatServeur& e, const http::Requete& req) {
+Reponse deconnexion(EtatServeur& e, const http::Requete& req) {
   std::lock_guard verrou(e.verrou);
   if (!req.jeton.empty()) {
     for (auto& s : e.sessions)
-      if (secretsEgaux(texteOu(s, "token"), req.jeton)) s["revoquee"] = true;
+      if (plateforme::egaliteConstante(texteOu(s, "token"), req.jeton)) s["revoquee"] = true;
   }
   e.persister();
   Json r = Json::object();
@@ -447,22 +451,7 @@ http::Reponse deconnexion(EtatServeur& e, const http::Requete& req) {
 
 }  // namespace
 
-std::string typeSelonExtension(std::string_view nom) {
-  auto point = nom.rfind('.');
-  std::string ext = point == std::string_view::npos ? std::string() : http::minuscules(nom.substr(point));
-  if (ext == ".html") return "text/html; charset=utf-8";
-  if (ext == ".js" || ext == ".mjs") return "application/javascript; charset=utf-8";
-  if (ext == ".css") return "text/css; charset=utf-8";
-  if (ext == ".svg") return "image/svg+xml";
-  if (ext == ".png") return "image/png";
-  if (ext == ".jpg" || ext == ".jpeg") return "image/jpeg";
-  if (ext == ".json") return "application/json; charset=utf-8";
-  if (ext == ".woff2") return "font/woff2";
-  if (ext == ".ico") return "image/x-icon";
-  return "application/octet-stream";
-}
-
-http::Reponse router(EtatServeur& e, const OptionsRoutage& o, const http::Requete& req) {
+Reponse router(EtatServeur& e, const OptionsRoutage& o, const http::Requete& req) {
   const std::string& m = req.methode;
   const std::string& p = req.chemin;
   if (m == "GET") {

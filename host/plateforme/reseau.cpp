@@ -294,6 +294,18 @@ bool envoyerMorceaux(const Socket& s, std::vector<std::string_view> morceaux) {
 
 void fermerEcriture(const Socket& s) { ::shutdown(s.fd(), SHUT_WR); }
 
+bool pairBoucleLocale(const Socket& s) {
+  sockaddr_storage sa{};
+  socklen_t longueur = sizeof sa;
+  if (::getpeername(s.fd(), reinterpret_cast<sockaddr*>(&sa), &longueur) != 0) return false;
+  if (sa.ss_family == AF_INET) return (ntohl(reinterpret_cast<const sockaddr_in*>(&sa)->sin_addr.s_addr) >> 24) == 127;
+  if (sa.ss_family == AF_INET6) {
+    const auto& a = reinterpret_cast<const sockaddr_in6*>(&sa)->sin6_addr;
+    return IN6_IS_ADDR_LOOPBACK(&a);
+  }
+  return false;
+}
+
 Socket connecterTcp(const AdresseIPv4& adresse, int delaiMs, int& erreur) {
   Socket s(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (!s.valide()) {

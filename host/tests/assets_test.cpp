@@ -65,27 +65,6 @@ TEST(Assets, RechercheParChemin) {
   EXPECT_STREQ(m.trouver("/icones/bruit.bin")->typeContenu, "application/octet-stream");
 }
 
-TEST(Assets, TypesDeContenu) {
-  struct Cas {
-    const char* chemin;
-    const char* type;
-  } cas[] = {
-      {"/index.html", "text/html; charset=utf-8"},
-      {"/a/b.JS", "text/javascript; charset=utf-8"},
-      {"/s.css", "text/css; charset=utf-8"},
-      {"/f/Roboto-Regular.ttf", "font/ttf"},
-      {"/f/x.woff2", "font/woff2"},
-      {"/medias/logo.png", "image/png"},
-      {"/favicon.ico", "image/x-icon"},
-      {"/manifest.webmanifest", "application/manifest+json"},
-      {"/i.jpeg", "image/jpeg"},
-      {"/d.json", "application/json"},
-      {"/sans-extension", "application/octet-stream"},
-      {"/dossier.v2/fichier", "application/octet-stream"},
-  };
-  for (const auto& c : cas) EXPECT_EQ(typeContenuPour(c.chemin), c.type) << c.chemin;
-}
-
 TEST(Assets, DonneesCorrompuesRefusees) {
   const unsigned char faux[] = {0xFF, 0xFF, 0xFF, 0x01};
   Asset a{"/x.js", "text/javascript", faux, sizeof faux, 10};

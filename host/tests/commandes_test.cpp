@@ -57,7 +57,9 @@ TEST(Base64, Table) {
   for (const auto& c : cas) {
     std::string sortie;
     EXPECT_EQ(decoderBase64(c.entree, sortie), c.ok) << c.entree;
-    if (c.ok) EXPECT_EQ(sortie, c.octets) << c.entree;
+    if (c.ok) {
+      EXPECT_EQ(sortie, c.octets) << c.entree;
+    }
   }
 }
 

@@ -149,7 +149,7 @@ TEST_F(Serveur, PontDerriereLeSecret) {
                 .code,
             403);
   // A peer that is not this computer is refused before anything else.
-  pont::RequeteHttp distante{"GET", "/", {{"host", hote()}}, ""};
+  http::Requete distante{"GET", "/", {{"host", hote()}}, ""};
   EXPECT_EQ(serveur->traiter(distante, false).code, 403);
 }
 

@@ -307,8 +307,11 @@ TEST_F(Protocole, DemandeRefuseeEtExpiree) {
                                   {"ok", false},
                                   {"statut", "refusee"}}));
   Json tirage = Json::parse(serveur->tirer());
-  for (const auto& i : tirage["invitations_maj"])
-    if (i["code"] == "888888") EXPECT_EQ(i["statut"], "annulee");
+  for (const auto& i : tirage["invitations_maj"]) {
+    if (i["code"] == "888888") {
+      EXPECT_EQ(i["statut"], "annulee");
+    }
+  }
   auto inconnue = get(port, "/api/wifi/statut-demande?demande_id=dem-0000");
   EXPECT_EQ(inconnue.code, 404);
   EXPECT_EQ(inconnue.json()["erreur"], "Demande expirée : saisissez à nouveau un code à 6 chiffres.");

@@ -1,13 +1,11 @@
+#include "http/types_contenu.h"
+
 #include <algorithm>
 #include <cctype>
-#include <string>
-#include <string_view>
 
-#include "assets/magasin.h"
+namespace vestra::http {
 
-namespace vestra::assets {
-
-std::string typeContenuPour(std::string_view chemin) {
+std::string typeContenu(std::string_view chemin) {
   const auto barre = chemin.find_last_of('/');
   const auto nom = barre == std::string_view::npos ? chemin : chemin.substr(barre + 1);
   const auto point = nom.find_last_of('.');
@@ -50,4 +48,4 @@ std::string typeContenuPour(std::string_view chemin) {
   return "application/octet-stream";
 }
 
-}  // namespace vestra::assets
+}  // namespace vestra::http

@@ -317,123 +317,150 @@ Reponse snapshot(EtatServeur& e, const http::Requete& req) {
   return r;
 }
 
+// ---- mutations ----
+
+constexpr const char* kRefusLecteur = "Rôle Lecteur : accès strictement en lecture seule.";
+constexpr const char* kRefusSuppression = "Rôle Opérateur : suppression réservée au Gestionnaire ou au Propriétaire.";
+
+enum class Droits { Tout, SaufSuppression, Lecture };
+
+// Rights of a session's role ("lecteur" when it has none).
+Droits droitsDuRole(const Json& session) {
+  const std::string role = texteOu(session, "role", "lecteur");
+  if (role == "lecteur") return Droits::Lecture;
+  if (role == "operateur") return Droits::SaufSuppression;
+  return Droits::Tout;
+}
+
+// What both kinds of change share once the common checks passed.
+struct Changement {
+  const Json& corps;
+  const Json& session;
+  std::string table;
+  std::string op;
+  std::int64_t t;
+};
+
+auto memeTableEtId(const std::string& table, const std::string& id) {
+  return [&table, &id](const Json& x) { return texteOu(x, "table") == table && texteOu(x, "id") == id; };
+}
+
+void oterTombstones(EtatServeur& e, const std::string& table, const std::string& id) {
+  std::erase_if(e.tombstones, memeTableEtId(table, id));
+}
+
+// An accepted change is queued for the principal's next pull, its op_uuid remembered
+// and the revision raised, all persisted before the device hears 200.
+Reponse accepter(EtatServeur& e, const Changement& c, Json m, bool estUpsert, Json r) {
+  e.tablesModifiees();
+  e.noterAppliquee(c.op, estUpsert);
+  m["op_uuid"] = c.op;
+  m["table"] = c.table;
+  m["utilisateur"] = texteOu(c.session, "identifiant");
+  e.mutations.push_back(std::move(m));
+  ++e.revision;
+  e.persister();
+  r["ok"] = true;
+  r["revision"] = e.revision;
+  return reponseJson(200, r);
+}
+
+Reponse supprimer(EtatServeur& e, const Changement& c) {
+  const std::string id = texteOu(c.corps, "id");
+  if (id.empty()) return erreur(400, "Identifiant à supprimer manquant.");
+  if (auto it = e.tables.find(c.table); it != e.tables.end() && it->is_array())
+    std::erase_if(it->get_ref<Json::array_t&>(), [&](const Json& r) { return texteOu(r, "id") == id; });
+  oterTombstones(e, c.table, id);
+  Json tomb = Json::object();
+  tomb["table"] = c.table;
+  tomb["id"] = id;
+  tomb["deleted_at"] = isoDepuisMs(c.t);
+  tomb["deleted_by"] = texteOu(c.session, "identifiant", "collab");
+  e.tombstones.push_back(std::move(tomb));
+  Json m = Json::object();
+  m["type"] = "delete";
+  m["id"] = id;
+  return accepter(e, c, std::move(m), false, Json::object());
+}
+
+Reponse ecrire(EtatServeur& e, const Changement& c) {
+  auto itRec = c.corps.find("record");
+  if (itRec == c.corps.end() || !itRec->is_object()) return erreur(400, "Enregistrement manquant.");
+  Json record = *itRec;
+  const std::string id = texteOu(record, "id");
+  if (id.empty()) return erreur(400, "Identifiant d'enregistrement manquant.");
+  Json& liste = e.tables[c.table];
+  if (!liste.is_array()) liste = Json::array();
+  Json* stocke = nullptr;
+  for (auto& r : liste) {
+    const std::string* rid = texteMembre(r, "id");
+    if (rid && *rid == id) {
+      stocke = &r;
+      break;
+    }
+  }
+  std::int64_t base = -1;
+  if (auto it = c.corps.find("base_version"); it != c.corps.end()) base = entierNonNegatif(*it);
+  std::int64_t nouvelle = 1;
+  std::string creation = isoDepuisMs(c.t);
+  if (stocke) {
+    std::int64_t courante = 1;
+    if (auto it = stocke->find("version_enregistrement"); it != stocke->end()) {
+      const std::int64_t x = entierNonNegatif(*it);
+      if (x >= 0) courante = x;
+    }
+    if (base >= 0 && !estVrai(c.corps, "force") && base < courante) {
+      Json r = Json::object();
+      r["conflit"] = true;
+      r["current"] = *stocke;
+      r["erreur"] = "Conflit de version : cette fiche a été modifiée ailleurs.";
+      r["ok"] = false;
+      r["revision"] = e.revision;
+      return reponseJson(409, r);
+    }
+    nouvelle = (base >= 0 ? std::max(courante, base) : courante) + 1;
+    if (const std::string* cree = texteMembre(*stocke, "cree_le")) creation = *cree;
+  }
+  record["version_enregistrement"] = nouvelle;
+  record["op_uuid"] = c.op;
+  record["cree_le"] = creation;
+  record["modifie_le"] = isoDepuisMs(c.t);
+  record["est_formation"] = false;
+  if (stocke) {
+    *stocke = record;
+  } else {
+    liste.push_back(record);
+  }
+  oterTombstones(e, c.table, id);
+  Json m = Json::object();
+  m["type"] = "upsert";
+  m["record"] = record;
+  Json r = Json::object();
+  r["record"] = std::move(record);
+  return accepter(e, c, std::move(m), true, std::move(r));
+}
+
 Reponse mutation(EtatServeur& e, const http::Requete& req) {
-  Json b = corpsJson(req);
+  const Json b = corpsJson(req);
   std::lock_guard verrou(e.verrou);
   auto v = e.verifierSession(req.jeton);
   if (!v.ok()) return erreur(v.code, v.message);
   const Json session = e.sessions[v.session];
   const std::string type = texteOu(b, "type");
-  const std::string role = texteOu(session, "role", "lecteur");
-  if (role == "lecteur") return erreur(403, "Rôle Lecteur : accès strictement en lecture seule.");
-  if (role == "operateur" && type == "delete")
-    return erreur(403, "Rôle Opérateur : suppression réservée au Gestionnaire ou au Propriétaire.");
-  const std::string table = texteOu(b, "table");
-  const std::string op = texteOu(b, "op_uuid");
-  if (table.empty() || op.empty()) return erreur(400, "Paramètres de mutation incomplets (table/op_uuid).");
-  const std::int64_t t = e.maintenant();
-  if (e.estAppliquee(op)) {
+  const Droits droits = droitsDuRole(session);
+  if (droits == Droits::Lecture) return erreur(403, kRefusLecteur);
+  if (droits == Droits::SaufSuppression && type == "delete") return erreur(403, kRefusSuppression);
+  const Changement c{b, session, texteOu(b, "table"), texteOu(b, "op_uuid"), e.maintenant()};
+  if (c.table.empty() || c.op.empty()) return erreur(400, "Paramètres de mutation incomplets (table/op_uuid).");
+  if (e.estAppliquee(c.op)) {
     Json r = Json::object();
     r["idempotent"] = true;
     r["ok"] = true;
     r["revision"] = e.revision;
     return reponseJson(200, r);
   }
-  const std::string utilisateur = texteOu(session, "identifiant");
-  auto memeTableEtId = [&](const std::string& id) {
-    return [&table, id](const Json& x) { return texteOu(x, "table") == table && texteOu(x, "id") == id; };
-  };
-  // An accepted change is queued for the principal's next pull, its op_uuid remembered
-  // and the revision raised, all persisted before the device hears 200.
-  auto accepter = [&](Json m, bool estUpsert, Json r) {
-    e.tablesModifiees();
-    e.noterAppliquee(op, estUpsert);
-    m["op_uuid"] = op;
-    m["table"] = table;
-    m["utilisateur"] = utilisateur;
-    e.mutations.push_back(std::move(m));
-    ++e.revision;
-    e.persister();
-    r["ok"] = true;
-    r["revision"] = e.revision;
-    return reponseJson(200, r);
-  };
-  if (type == "delete") {
-    const std::string id = texteOu(b, "id");
-    if (id.empty()) return erreur(400, "Identifiant à supprimer manquant.");
-    if (auto it = e.tables.find(table); it != e.tables.end() && it->is_array()) {
-      auto& arr = it->get_ref<Json::array_t&>();
-      arr.erase(std::remove_if(arr.begin(), arr.end(), [&](const Json& r) { return texteOu(r, "id") == id; }),
-                arr.end());
-    }
-    e.tombstones.erase(std::remove_if(e.tombstones.begin(), e.tombstones.end(), memeTableEtId(id)), e.tombstones.end());
-    Json tomb = Json::object();
-    tomb["table"] = table;
-    tomb["id"] = id;
-    tomb["deleted_at"] = isoDepuisMs(t);
-    tomb["deleted_by"] = texteOu(session, "identifiant", "collab");
-    e.tombstones.push_back(std::move(tomb));
-    Json m = Json::object();
-    m["type"] = "delete";
-    m["id"] = id;
-    return accepter(std::move(m), false, Json::object());
-  }
-  if (type == "upsert") {
-    auto itRec = b.find("record");
-    if (itRec == b.end() || !itRec->is_object()) return erreur(400, "Enregistrement manquant.");
-    Json record = *itRec;
-    const std::string id = texteOu(record, "id");
-    if (id.empty()) return erreur(400, "Identifiant d'enregistrement manquant.");
-    Json& liste = e.tables[table];
-    if (!liste.is_array()) liste = Json::array();
-    Json* stocke = nullptr;
-    for (auto& r : liste) {
-      const std::string* rid = texteMembre(r, "id");
-      if (rid && *rid == id) {
-        stocke = &r;
-        break;
-      }
-    }
-    std::int64_t base = -1;
-    if (auto it = b.find("base_version"); it != b.end()) base = entierNonNegatif(*it);
-    std::int64_t nouvelle = 1;
-    std::string creation = isoDepuisMs(t);
-    if (stocke) {
-      std::int64_t courante = 1;
-      if (auto it = stocke->find("version_enregistrement"); it != stocke->end()) {
-        std::int64_t x = entierNonNegatif(*it);
-        if (x >= 0) courante = x;
-      }
-      if (base >= 0 && !estVrai(b, "force") && base < courante) {
-        Json r = Json::object();
-        r["conflit"] = true;
-        r["current"] = *stocke;
-        r["erreur"] = "Conflit de version : cette fiche a été modifiée ailleurs.";
-        r["ok"] = false;
-        r["revision"] = e.revision;
-        return reponseJson(409, r);
-      }
-      nouvelle = (base >= 0 ? std::max(courante, base) : courante) + 1;
-      if (const std::string* c = texteMembre(*stocke, "cree_le")) creation = *c;
-    }
-    record["version_enregistrement"] = nouvelle;
-    record["op_uuid"] = op;
-    record["cree_le"] = creation;
-    record["modifie_le"] = isoDepuisMs(t);
-    record["est_formation"] = false;
-    if (stocke) {
-      *stocke = record;
-    } else {
-      liste.push_back(record);
-    }
-    e.tombstones.erase(std::remove_if(e.tombstones.begin(), e.tombstones.end(), memeTableEtId(id)), e.tombstones.end());
-    Json m = Json::object();
-    m["type"] = "upsert";
-    m["record"] = record;
-    Json r = Json::object();
-    r["record"] = std::move(record);
-    return accepter(std::move(m), true, std::move(r));
-  }
+  if (type == "delete") return supprimer(e, c);
+  if (type == "upsert") return ecrire(e, c);
   return erreur(400, "Type de mutation inconnu.");
 }
 

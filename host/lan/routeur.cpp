@@ -324,12 +324,13 @@ constexpr const char* kRefusSuppression = "Rôle Opérateur : suppression réser
 
 enum class Droits { Tout, SaufSuppression, Lecture };
 
-// Rights of a session's role ("lecteur" when it has none).
+// Rights of a session's role. Only the three writing roles write; any other value
+// (none, an unknown role, another spelling) reads only.
 Droits droitsDuRole(const Json& session) {
-  const std::string role = texteOu(session, "role", "lecteur");
-  if (role == "lecteur") return Droits::Lecture;
+  const std::string role = texteOu(session, "role");
+  if (role == "proprietaire" || role == "gestionnaire") return Droits::Tout;
   if (role == "operateur") return Droits::SaufSuppression;
-  return Droits::Tout;
+  return Droits::Lecture;
 }
 
 // What both kinds of change share once the common checks passed.

@@ -8,7 +8,8 @@ APT_PAQUETS := ca-certificates chromium xvfb xauth x11-utils xdg-utils cmake g++
   poppler-utils clang libclang-rt-14-dev curl
 export PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD := 1
 
-.PHONY: deps deps-apt deps-npm build build-page build-host run test test-unit test-host test-e2e typecheck bench fuzz clean
+.PHONY: deps deps-apt deps-npm build build-page build-host run test test-unit test-host test-e2e typecheck bench fuzz clean \
+  deps-hote verifier-hote test-host-asan
 
 deps: deps-apt deps-npm
 
@@ -36,8 +37,11 @@ build: build-page build-host
 build-page: deps
 	npx vite build --logLevel warn
 
+# VESTRA_WERROR=ON (make test-host sets it) makes compiler warnings errors; the
+# choice stays in the build folder until it is given again.
 build-host: build-page
-	cmake -S host -B $(BUILD_HOST) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	cmake -S host -B $(BUILD_HOST) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  $(if $(VESTRA_WERROR),-DVESTRA_WERROR=$(VESTRA_WERROR)) >/dev/null
 	cmake --build $(BUILD_HOST) -j $(JOBS)
 
 # The window when a display is available; otherwise the headless mode on 127.0.0.1.
@@ -52,8 +56,30 @@ typecheck: deps
 test-unit: deps
 	npx vitest run
 
-test-host: build-host
+# Host gates: format and include checks, warnings as errors, the GoogleTest suites,
+# then the same suites built and run under AddressSanitizer and UBSan.
+test-host: verifier-hote
+	$(MAKE) build-host VESTRA_WERROR=ON
 	cd $(BUILD_HOST) && ctest --output-on-failure -j $(JOBS)
+	$(MAKE) test-host-asan
+
+# Host-only tools the gates need.
+deps-hote: deps-apt
+	@command -v clang-format >/dev/null || { \
+	  if [ "$$(id -u)" != 0 ]; then echo "Il faut être root pour installer : clang-format" >&2; exit 1; fi; \
+	  apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends clang-format; }
+
+verifier-hote: deps-hote
+	outils/verifier_format.sh
+	outils/verifier_inclusions.sh
+
+# Every target built with ASan and UBSan (errors stop the run), leak detection on.
+BUILD_ASAN := build/host-asan
+test-host-asan: build-page
+	cmake -S host -B $(BUILD_ASAN) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
+	  -DVESTRA_SANITISEURS=ON -DVESTRA_WERROR=ON >/dev/null
+	cmake --build $(BUILD_ASAN) -j $(JOBS)
+	cd $(BUILD_ASAN) && ctest --output-on-failure -j $(JOBS)
 
 test-e2e: build
 	npx vitest run --config vitest.e2e.config.ts

@@ -93,19 +93,20 @@ test: deps
 bench: build
 	node bench/lancer.mjs
 
-# Request reader and router of the LAN team server under libFuzzer, ASan and UBSan,
-# for a bounded time (FUZZ_SECONDES). New inputs go to build/fuzz/corpus; the seeds
-# in host/lan/fuzz/corpus are only read.
+# The request path of both HTTP servers (the LAN team server's router and the bridge's
+# loopback transport) under libFuzzer, ASan and UBSan, for a bounded time
+# (FUZZ_SECONDES). New inputs go to build/fuzz/corpus; the seeds in host/fuzz/corpus
+# are only read.
 FUZZ_SECONDES ?= 60
-FUZZ_SOURCES := host/lan/fuzz/requete_fuzz.cpp host/plateforme/reseau.cpp \
-  $(addprefix host/lan/,http.cpp json_outils.cpp persistance.cpp etat.cpp routeur.cpp serveur.cpp decouverte.cpp)
+BUILD_FUZZ := build/fuzz
 fuzz: deps-apt
-	@mkdir -p build/fuzz/corpus
-	clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-	  -Ihost $(FUZZ_SOURCES) -lcrypto -o build/fuzz/requete_fuzz
-	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 build/fuzz/requete_fuzz -max_total_time=$(FUZZ_SECONDES) \
-	  -max_len=4096 -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 -dict=host/lan/fuzz/requete.dict \
-	  build/fuzz/corpus host/lan/fuzz/corpus
+	cmake -S host -B $(BUILD_FUZZ) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DVESTRA_FUZZ=ON >/dev/null
+	cmake --build $(BUILD_FUZZ) -j $(JOBS) --target requetes_fuzz
+	@mkdir -p $(BUILD_FUZZ)/corpus
+	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 $(BUILD_FUZZ)/requetes_fuzz -max_total_time=$(FUZZ_SECONDES) \
+	  -max_len=4096 -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 -dict=host/fuzz/requetes.dict \
+	  $(BUILD_FUZZ)/corpus host/fuzz/corpus
 
 clean:
 	rm -rf dist build

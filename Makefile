@@ -5,10 +5,11 @@ JOBS ?= 2
 BUILD_HOST := build/host
 APT_PAQUETS := ca-certificates chromium xvfb xauth x11-utils xdg-utils cmake g++ make pkg-config \
   libwebkit2gtk-4.1-dev nlohmann-json3-dev libssl-dev libbrotli-dev libgtest-dev \
-  poppler-utils clang libclang-rt-14-dev curl
+  poppler-utils clang clang-format libclang-rt-14-dev curl
 export PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD := 1
 
-.PHONY: deps deps-apt deps-npm build build-page build-host run test test-unit test-host test-e2e typecheck lint verifier-demarrage bench fuzz clean
+.PHONY: deps deps-apt deps-npm build build-page build-host run test test-unit test-host test-e2e typecheck lint \
+  verifier-demarrage verifier-hote test-host-asan bench fuzz clean
 
 deps: deps-apt deps-npm
 
@@ -36,8 +37,11 @@ build: build-page build-host
 build-page: deps
 	npx vite build --logLevel warn
 
+# VESTRA_WERROR=ON (make test-host sets it) makes compiler warnings errors; the
+# choice stays in the build folder until it is given again.
 build-host: build-page
-	cmake -S host -B $(BUILD_HOST) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	cmake -S host -B $(BUILD_HOST) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  $(if $(VESTRA_WERROR),-DVESTRA_WERROR=$(VESTRA_WERROR)) >/dev/null
 	cmake --build $(BUILD_HOST) -j $(JOBS)
 
 # The window when a display is available; otherwise the headless mode on 127.0.0.1.
@@ -62,8 +66,24 @@ verifier-demarrage: build-page
 test-unit: deps
 	npx vitest run
 
-test-host: build-host
+# Host gates: format and include checks, warnings as errors, the GoogleTest suites,
+# then the same suites built and run under AddressSanitizer and UBSan.
+test-host: verifier-hote
+	$(MAKE) build-host VESTRA_WERROR=ON
 	cd $(BUILD_HOST) && ctest --output-on-failure -j $(JOBS)
+	$(MAKE) test-host-asan
+
+verifier-hote: deps-apt
+	outils/verifier_format.sh
+	outils/verifier_inclusions.sh
+
+# Every target built with ASan and UBSan (errors stop the run), leak detection on.
+BUILD_ASAN := build/host-asan
+test-host-asan: build-page
+	cmake -S host -B $(BUILD_ASAN) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
+	  -DVESTRA_SANITISEURS=ON -DVESTRA_WERROR=ON >/dev/null
+	cmake --build $(BUILD_ASAN) -j $(JOBS)
+	cd $(BUILD_ASAN) && ctest --output-on-failure -j $(JOBS)
 
 test-e2e: build
 	npx vitest run --config vitest.e2e.config.ts
@@ -79,19 +99,20 @@ test: deps
 bench: build
 	node bench/lancer.mjs
 
-# Request reader and router of the LAN team server under libFuzzer, ASan and UBSan,
-# for a bounded time (FUZZ_SECONDES). New inputs go to build/fuzz/corpus; the seeds
-# in host/lan/fuzz/corpus are only read.
+# The request path of both HTTP servers (the LAN team server's router and the bridge's
+# loopback transport) under libFuzzer, ASan and UBSan, for a bounded time
+# (FUZZ_SECONDES). New inputs go to build/fuzz/corpus; the seeds in host/fuzz/corpus
+# are only read.
 FUZZ_SECONDES ?= 60
-FUZZ_SOURCES := host/lan/fuzz/requete_fuzz.cpp host/plateforme/reseau.cpp \
-  $(addprefix host/lan/,http.cpp json_outils.cpp persistance.cpp etat.cpp routeur.cpp serveur.cpp decouverte.cpp)
+BUILD_FUZZ := build/fuzz
 fuzz: deps-apt
-	@mkdir -p build/fuzz/corpus
-	clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-	  -Ihost $(FUZZ_SOURCES) -lcrypto -o build/fuzz/requete_fuzz
-	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 build/fuzz/requete_fuzz -max_total_time=$(FUZZ_SECONDES) \
-	  -max_len=4096 -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 -dict=host/lan/fuzz/requete.dict \
-	  build/fuzz/corpus host/lan/fuzz/corpus
+	cmake -S host -B $(BUILD_FUZZ) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DVESTRA_FUZZ=ON >/dev/null
+	cmake --build $(BUILD_FUZZ) -j $(JOBS) --target requetes_fuzz
+	@mkdir -p $(BUILD_FUZZ)/corpus
+	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 $(BUILD_FUZZ)/requetes_fuzz -max_total_time=$(FUZZ_SECONDES) \
+	  -max_len=4096 -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 -dict=host/fuzz/requetes.dict \
+	  $(BUILD_FUZZ)/corpus host/fuzz/corpus
 
 clean:
 	rm -rf dist build

@@ -17,8 +17,9 @@ namespace {
 // that answers its argument, to time the bridge alone.
 void enregistrerCommandesEssai(vestra::pont::Repartiteur& r) {
   using namespace vestra::pont;
-  r.enregistrer({"essai_echo", {{"texte", TypeJson::Texte}}, false, {},
-                 [](const Json& a) { return Resultat::succes(a["texte"]); }});
+  r.enregistrer({"essai_echo", {{"texte", TypeJson::Texte}}, false, {}, [](const Json& a) {
+                   return Resultat::succes(a["texte"]);
+                 }});
 }
 
 }  // namespace
@@ -57,6 +58,6 @@ int main(int argc, char** argv) {
 #endif
   if (options.essai.script) enregistrerCommandesEssai(repartiteur);
 
-  return fenetre::demarrer([] { return fenetre::construireDescription(assets::magasinPage()); }, *coquille,
-                           repartiteur, std::cerr);
+  return fenetre::demarrer([] { return fenetre::construireDescription(assets::magasinPage()); }, *coquille, repartiteur,
+                           std::cerr);
 }

@@ -13,7 +13,7 @@
 
 #include <brotli/encode.h>
 
-#include "assets/magasin.h"
+#include "http/types_contenu.h"
 
 namespace fs = std::filesystem;
 
@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
     std::size_t total = 0, totalBrotli = 0;
     for (std::size_t i = 0; i < chemins.size(); ++i) {
       const std::string donnees = lireFichier(racine / chemins[i].substr(1));
-      const std::string type = vestra::assets::typeContenuPour(chemins[i]);
+      const std::string type = vestra::http::typeContenu(chemins[i]);
       const std::string br = compresser(donnees, estTexte(type));
       total += donnees.size();
       totalBrotli += br.size();

@@ -39,9 +39,6 @@ class Magasin {
 // Decompresses one asset; false when the compressed bytes are corrupt.
 bool decompresser(const Asset& asset, std::string& sortie);
 
-// Content type from the file extension (what the generator records for each file).
-std::string typeContenuPour(std::string_view chemin);
-
 // Normalises a request path as trouver() does ("/" -> "/index.html", no query/fragment).
 std::string normaliserChemin(std::string_view chemin);
 

@@ -29,7 +29,6 @@ std::string texteAide();
 // The start sequence: build the description on its own thread, then run the shell.
 // 0 when the window was closed normally; 101 with a message on `erreurs` otherwise.
 int demarrer(const std::function<DescriptionApplication()>& construire, Coquille& coquille,
-             const pont::Repartiteur& repartiteur, std::ostream& erreurs,
-             std::size_t pile = kPileDescription);
+             const pont::Repartiteur& repartiteur, std::ostream& erreurs, std::size_t pile = kPileDescription);
 
 }  // namespace vestra::fenetre

@@ -16,11 +16,13 @@ std::string politiqueContenu(const std::string& hoteMaj) {
   if (!hote.empty()) connect += " https://" + hote + " https://www." + hote;
   // The window's own scheme (assets and any fetch of its files), then the loopback
   // hosts of the headless bridge and of the LAN team server on this computer.
-  connect += std::string(" ") + kOrigineApp + " http://127.0.0.1:* http://localhost:* https://127.0.0.1:* https://localhost:*";
+  connect +=
+      std::string(" ") + kOrigineApp + " http://127.0.0.1:* http://localhost:* https://127.0.0.1:* https://localhost:*";
   return "default-src 'self' 'unsafe-inline' 'unsafe-eval' data: blob:; "
          "img-src 'self' data: blob:; "
          "font-src 'self' data:; "
-         "connect-src " + connect;
+         "connect-src " +
+         connect;
 }
 
 DescriptionApplication construireDescription(const assets::Magasin& magasin) {

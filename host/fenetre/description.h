@@ -12,8 +12,8 @@
 namespace vestra::fenetre {
 
 struct Identite {
-  std::string nom;                // "VESTRA Orvalis"
-  std::string identifiant;        // "com.vestra.orvalis"
+  std::string nom;          // "VESTRA Orvalis"
+  std::string identifiant;  // "com.vestra.orvalis"
   std::string version;
   std::string descriptionPaquet;  // "VESTRA Orvalis — Application hors ligne Windows"
   std::string executable;         // "vestra-orvalis"

@@ -86,7 +86,8 @@ class CoquilleWebKit final : public Coquille {
     webkit_security_manager_register_uri_scheme_as_cors_enabled(securite, kSchema);
 
     WebKitUserContentManager* contenu = webkit_user_content_manager_new();
-    g_signal_connect(contenu, "script-message-with-reply-received::vestra", G_CALLBACK(&CoquilleWebKit::surMessage), this);
+    g_signal_connect(contenu, "script-message-with-reply-received::vestra", G_CALLBACK(&CoquilleWebKit::surMessage),
+                     this);
     webkit_user_content_manager_register_script_message_handler_with_reply(contenu, kCanal, nullptr);
     const std::string autorise = std::string(kOrigineApp) + "/*";
     const gchar* liste[] = {autorise.c_str(), nullptr};
@@ -150,9 +151,11 @@ class CoquilleWebKit final : public Coquille {
       for (int taille : description_->fenetre.taillesIcones) {
         GdkPixbufLoader* chargeur = gdk_pixbuf_loader_new();
         gdk_pixbuf_loader_set_size(chargeur, taille, taille);
-        if (gdk_pixbuf_loader_write(chargeur, reinterpret_cast<const guchar*>(octets->data()), octets->size(), nullptr) &&
+        if (gdk_pixbuf_loader_write(chargeur, reinterpret_cast<const guchar*>(octets->data()), octets->size(),
+                                    nullptr) &&
             gdk_pixbuf_loader_close(chargeur, nullptr)) {
-          if (GdkPixbuf* image = gdk_pixbuf_loader_get_pixbuf(chargeur)) icones = g_list_append(icones, g_object_ref(image));
+          if (GdkPixbuf* image = gdk_pixbuf_loader_get_pixbuf(chargeur))
+            icones = g_list_append(icones, g_object_ref(image));
         } else {
           gdk_pixbuf_loader_close(chargeur, nullptr);
         }
@@ -181,8 +184,8 @@ class CoquilleWebKit final : public Coquille {
       type = asset->typeContenu;
     }
     const gsize taille = contenu->size();
-    GBytes* octets = g_bytes_new_with_free_func(contenu->data(), taille,
-                                                [](gpointer p) { delete static_cast<std::string*>(p); }, contenu);
+    GBytes* octets = g_bytes_new_with_free_func(
+        contenu->data(), taille, [](gpointer p) { delete static_cast<std::string*>(p); }, contenu);
     GInputStream* flux = g_memory_input_stream_new_from_bytes(octets);
     g_bytes_unref(octets);
     WebKitURISchemeResponse* reponse = webkit_uri_scheme_response_new(flux, static_cast<gint64>(taille));
@@ -220,8 +223,8 @@ class CoquilleWebKit final : public Coquille {
   static gboolean surMessage(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reponse,
                              gpointer donnees) {
     auto* self = static_cast<CoquilleWebKit*>(donnees);
-    auto* attente = new Attente{webkit_script_message_reply_ref(reponse),
-                                JSC_CONTEXT(g_object_ref(jsc_value_get_context(message))), {}};
+    auto* attente = new Attente{
+        webkit_script_message_reply_ref(reponse), JSC_CONTEXT(g_object_ref(jsc_value_get_context(message))), {}};
     auto finir = [attente](const pont::Resultat& r) {
       attente->texte = repondreJson(r);
       // Network commands answer from their worker: the reply goes back to the main loop.

@@ -10,7 +10,6 @@ namespace vestra::lan {
 
 using pont::TypeJson;
 using Json = pont::Json;
-using Reponse = pont::Resultat;
 
 OptionsServeur optionsServeurProgramme(const plateforme::LecteurEnv& env, const ConfigurationLan& config) {
   OptionsServeur o;
@@ -33,13 +32,13 @@ OptionsServeur optionsServeurProgramme(const plateforme::LecteurEnv& env, const 
 }
 
 void enregistrerCommandesLan(pont::Repartiteur& repartiteur, const ConfigurationLan& config) {
-  enregistrerCommandesLan(repartiteur,
-                          std::make_shared<ServeurWifi>(optionsServeurProgramme(plateforme::environnementProcessus(), config)),
-                          config.sondes);
+  enregistrerCommandesLan(
+      repartiteur, std::make_shared<ServeurWifi>(optionsServeurProgramme(plateforme::environnementProcessus(), config)),
+      config.sondes);
 }
 
 void enregistrerCommandesLan(pont::Repartiteur& r, std::shared_ptr<ServeurWifi> serveur, OptionsDecouverte sondes) {
-  auto texte = [](const std::string& json) { return Reponse::succes(Json(json)); };
+  auto texte = [](const std::string& json) { return pont::Resultat::succes(Json(json)); };
 
   r.enregistrer({"demarrer_serveur_wifi",
                  {{"port", TypeJson::Nombre, 0.0, 65535.0}, {"snapshotJson", TypeJson::Texte}},
@@ -47,23 +46,25 @@ void enregistrerCommandesLan(pont::Repartiteur& r, std::shared_ptr<ServeurWifi> 
                  {},
                  [serveur, texte](const Json& a) {
                    const double port = a["port"].get<double>();
-                   if (port != std::floor(port)) return Reponse::echec("Port Wi-Fi invalide : nombre entier attendu");
+                   if (port != std::floor(port))
+                     return pont::Resultat::echec("Port Wi-Fi invalide : nombre entier attendu");
                    auto res = serveur->demarrer(static_cast<std::uint16_t>(port), a["snapshotJson"].get<std::string>());
-                   return res.ok ? texte(res.valeur) : Reponse::echec(res.erreur);
+                   return res.ok ? texte(res.valeur) : pont::Resultat::echec(res.erreur);
                  }});
   r.enregistrer({"arreter_serveur_wifi", {}, false, {}, [serveur](const Json&) {
                    serveur->arreter();
-                   return Reponse::succes();
+                   return pont::Resultat::succes();
                  }});
   r.enregistrer({"etat_serveur_wifi", {}, false, {}, [serveur, texte](const Json&) { return texte(serveur->etat()); }});
   r.enregistrer({"maj_snapshot_wifi", {{"snapshotJson", TypeJson::Texte}}, false, {}, [serveur, texte](const Json& a) {
                    auto res = serveur->majSnapshot(a["snapshotJson"].get<std::string>());
-                   return res.ok ? texte(res.valeur) : Reponse::echec(res.erreur);
+                   return res.ok ? texte(res.valeur) : pont::Resultat::echec(res.erreur);
                  }});
-  r.enregistrer({"tirer_mutations_wifi", {}, false, {}, [serveur, texte](const Json&) { return texte(serveur->tirer()); }});
+  r.enregistrer(
+      {"tirer_mutations_wifi", {}, false, {}, [serveur, texte](const Json&) { return texte(serveur->tirer()); }});
   r.enregistrer({"revoquer_session_wifi", {{"token", TypeJson::Texte}}, false, {}, [serveur](const Json& a) {
                    serveur->revoquer(a["token"].get<std::string>());
-                   return Reponse::succes();
+                   return pont::Resultat::succes();
                  }});
   r.enregistrer({"decider_demande_wifi",
                  {{"demandeId", TypeJson::Texte}, {"accepter", TypeJson::Booleen}},

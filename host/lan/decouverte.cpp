@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "lan/http.h"
+#include "http/texte.h"
 #include "lan/serveur.h"
 #include "plateforme/reseau.h"
 
@@ -91,8 +91,7 @@ std::optional<std::string> sondeUdp(std::string_view pkg, std::string_view code,
   if (!s.valide()) return std::nullopt;
   reseau::autoriserDiffusion(s);
   reseau::definirDelais(s, o.attenteReponseMs, o.attenteReponseMs);
-  const std::string sonde =
-      "VESTRA_DISCOVER|" + std::string(http::rogner(pkg)) + "|" + std::string(http::rogner(code));
+  const std::string sonde = "VESTRA_DISCOVER|" + std::string(http::rogner(pkg)) + "|" + std::string(http::rogner(code));
   const std::vector<std::string> cibles = ciblesSondeUdp(o.ciblesUdp, calculerAdresseLan(o.candidatsLan));
   for (const auto& c : cibles) {
     if (auto a = AdresseIPv4::depuisTexte(c, o.portUdp)) reseau::envoyerVers(s, sonde, *a);

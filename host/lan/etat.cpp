@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <chrono>
 
-#include "lan/http.h"
+#include "http/texte.h"
 #include "lan/persistance.h"
+#include "plateforme/aleatoire.h"
+#include "plateforme/fichiers.h"
 
 namespace vestra::lan {
 
@@ -205,8 +207,9 @@ void EtatServeur::persisterAttente() {
   if (fichierAttente_.empty()) return;
   Json contenu = Json::object();
   contenu["mutations"] = mutations;
-  std::string erreur;
-  if (!ecrireAtomique(fichierAttente_, compact(contenu), &erreur)) erreurPersistance_ = erreur;
+  if (auto erreur =
+          plateforme::ecrireFichierAtomique(fichierAttente_, compact(contenu), plateforme::Acces::Proprietaire))
+    erreurPersistance_ = *erreur;
 }
 
 void EtatServeur::persister() {
@@ -220,8 +223,8 @@ void EtatServeur::persister() {
   // Members written in this order: applied list, revision, sessions.
   std::string contenu = "{\"applied_op_uuids\":" + compact(Json(appliquees)) +
                         ",\"revision\":" + std::to_string(revision) + ",\"sessions\":" + compact(Json(sessions)) + "}";
-  std::string erreur;
-  if (!ecrireAtomique(fichierEtat_, contenu, &erreur)) erreurPersistance_ = erreur;
+  if (auto erreur = plateforme::ecrireFichierAtomique(fichierEtat_, contenu, plateforme::Acces::Proprietaire))
+    erreurPersistance_ = *erreur;
 }
 
 Json EtatServeur::etatJson() {
@@ -271,7 +274,7 @@ Json EtatServeur::tirer() {
 Json& EtatServeur::ouvrirSession(const Json& compte, const std::string& libelleAppareil) {
   const std::int64_t t = maintenant();
   Json s = Json::object();
-  s["token"] = nouveauJeton();
+  s["token"] = plateforme::secretHex(32);
   s["compte_id"] = texteOu(compte, "id");
   s["identifiant"] = texteOu(compte, "identifiant");
   s["nom_complet"] = texteOu(compte, "nom_complet");
@@ -296,7 +299,7 @@ VerificationSession EtatServeur::verifierSession(std::string_view jeton) {
   std::size_t trouve = sessions.size();
   for (std::size_t i = 0; i < sessions.size(); ++i) {
     // Every session is compared, so the time taken does not tell which one matched.
-    if (secretsEgaux(texteOu(sessions[i], "token"), jeton) && trouve == sessions.size()) trouve = i;
+    if (plateforme::egaliteConstante(texteOu(sessions[i], "token"), jeton) && trouve == sessions.size()) trouve = i;
   }
   if (trouve == sessions.size()) return echec("Session inconnue ou expirée.");
   Json& s = sessions[trouve];
@@ -352,7 +355,7 @@ Json EtatServeur::decider(std::string_view demandeId, bool accepter) {
       } else {
         std::string secret = texteOu(*compte, "reconnect_secret");
         if (secret.empty()) {
-          secret = nouveauJeton();
+          secret = plateforme::secretHex(32);
           (*compte)["reconnect_secret"] = secret;
           comptesModifies = true;
         }
@@ -374,7 +377,7 @@ Json EtatServeur::decider(std::string_view demandeId, bool accepter) {
 void EtatServeur::revoquer(std::string_view jeton) {
   for (auto& s : sessions) {
     const std::string* t = texteMembre(s, "token");
-    if (t && !t->empty() && secretsEgaux(*t, jeton)) s["revoquee"] = true;
+    if (t && !t->empty() && plateforme::egaliteConstante(*t, jeton)) s["revoquee"] = true;
   }
   persister();
 }

@@ -1,13 +1,8 @@
 #include "lan/json_outils.h"
 
-#include <openssl/crypto.h>
-#include <openssl/rand.h>
-
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <ctime>
-#include <random>
 
 namespace vestra::lan {
 
@@ -107,12 +102,6 @@ std::int64_t millisecondes(const Json& o, std::string_view cle) {
   return it->get<std::int64_t>();
 }
 
-bool secretsEgaux(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  if (a.empty()) return true;
-  return CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
-}
-
 std::string isoDepuisMs(std::int64_t ms) {
   std::int64_t secondes = ms >= 0 ? ms / 1000 : (ms - 999) / 1000;
   int reste = static_cast<int>(ms - secondes * 1000);
@@ -123,22 +112,6 @@ std::string isoDepuisMs(std::int64_t ms) {
   std::snprintf(tampon, sizeof tampon, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", tm.tm_year + 1900, tm.tm_mon + 1,
                 tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, reste);
   return tampon;
-}
-
-std::string nouveauJeton() {
-  std::array<unsigned char, 32> octets{};
-  if (RAND_bytes(octets.data(), static_cast<int>(octets.size())) != 1) {
-    // OpenSSL without entropy is unexpected; the system device is the next source.
-    std::random_device source;
-    for (auto& o : octets) o = static_cast<unsigned char>(source());
-  }
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string r(64, '0');
-  for (std::size_t i = 0; i < octets.size(); ++i) {
-    r[2 * i] = kHex[octets[i] >> 4];
-    r[2 * i + 1] = kHex[octets[i] & 15];
-  }
-  return r;
 }
 
 std::string premiersCaracteres(std::string_view texte, std::size_t n) {

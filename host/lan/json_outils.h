@@ -1,7 +1,6 @@
 #pragma once
 // Small helpers over nlohmann::json for the LAN team server: lenient member reads
-// (a member of the wrong type counts as absent), compact sorted output, secrets,
-// times and tokens.
+// (a member of the wrong type counts as absent), compact sorted output and times.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -28,14 +27,8 @@ std::int64_t entierNonNegatif(const Json& v);
 // Member read as milliseconds: a number (truncated), 0 when absent or not a number.
 std::int64_t millisecondes(const Json& o, std::string_view cle);
 
-// Equal lengths, then every byte compared whatever the first difference.
-bool secretsEgaux(std::string_view a, std::string_view b);
-
 // YYYY-MM-DDTHH:MM:SS.mmmZ (UTC).
 std::string isoDepuisMs(std::int64_t ms);
-
-// 64 lower-case hex characters from the operating system's secure random source.
-std::string nouveauJeton();
 
 // At most `n` UTF-8 characters (code points) of `texte`.
 std::string premiersCaracteres(std::string_view texte, std::size_t n);

@@ -1,16 +1,12 @@
 #pragma once
-// Files of the LAN team server: whole-file reads and crash-safe replacement.
+// Files of the LAN team server: where they are and whole-file reads. They are
+// written by plateforme::ecrireFichierAtomique.
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace vestra::lan {
-
-// Writes `contenu` to a temporary file beside `chemin`, flushes it to disk and
-// renames it over `chemin`: a crash leaves either the old file or the new one,
-// never a truncated one. Creates the missing folders. False (with a reason) on error.
-bool ecrireAtomique(const std::filesystem::path& chemin, std::string_view contenu, std::string* erreur = nullptr);
 
 std::optional<std::string> lireFichier(const std::filesystem::path& chemin);
 

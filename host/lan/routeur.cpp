@@ -2,7 +2,10 @@
 
 #include <algorithm>
 
+#include "http/texte.h"
+#include "http/types_contenu.h"
 #include "lan/persistance.h"
+#include "plateforme/aleatoire.h"
 
 namespace vestra::lan {
 
@@ -11,11 +14,11 @@ namespace {
 constexpr const char* kTypeJson = "application/json; charset=utf-8";
 constexpr const char* kMeta = "<meta name=\"vestra-wifi-host\" content=\"1\" />";
 
-http::Reponse reponseJson(int code, const Json& corps) { return {code, kTypeJson, compact(corps)}; }
+Reponse reponseJson(int code, const Json& corps) { return {code, kTypeJson, compact(corps)}; }
 
-http::Reponse texte(int code, std::string corps) { return {code, "text/plain", std::move(corps)}; }
+Reponse texte(int code, std::string corps) { return {code, "text/plain", std::move(corps)}; }
 
-http::Reponse erreur(int code, const std::string& message) {
+Reponse erreur(int code, const std::string& message) {
   Json e = Json::object();
   e["erreur"] = message;
   e["ok"] = false;
@@ -47,10 +50,10 @@ std::optional<FichierPage> chercherFichier(const OptionsRoutage& o, const std::s
   if (!std::filesystem::is_regular_file(chemin, ec)) return std::nullopt;
   auto contenu = lireFichier(chemin);
   if (!contenu) return std::nullopt;
-  return FichierPage{std::move(*contenu), typeSelonExtension(nom)};
+  return FichierPage{std::move(*contenu), http::typeContenu(nom)};
 }
 
-http::Reponse servirPage(const OptionsRoutage& o) {
+Reponse servirPage(const OptionsRoutage& o) {
   auto index = chercherFichier(o, "index.html");
   if (!index) return texte(404, "index.html introuvable");
   std::string html = std::move(index->contenu);
@@ -63,14 +66,16 @@ http::Reponse servirPage(const OptionsRoutage& o) {
   return {200, "text/html; charset=utf-8", std::move(html)};
 }
 
-http::Reponse servirStatique(const OptionsRoutage& o, const std::string& chemin) {
+Reponse servirStatique(const OptionsRoutage& o, const std::string& chemin) {
   if (chemin == "/" || chemin == "/rejoindre-equipe" || chemin.starts_with("/rejoindre-equipe/")) return servirPage(o);
   auto barre = chemin.rfind('/');
-  std::string_view dernier = barre == std::string::npos ? std::string_view(chemin) : std::string_view(chemin).substr(barre + 1);
+  std::string_view dernier =
+      barre == std::string::npos ? std::string_view(chemin) : std::string_view(chemin).substr(barre + 1);
   if (dernier.find('.') == std::string_view::npos) return servirPage(o);
   std::string nom = chemin.substr(std::min(chemin.find_first_not_of('/'), chemin.size()));
   // ".." climbs out of the page; "\" ":" and NUL have path meanings on some systems.
-  if (nom.empty() || nom.find("..") != std::string::npos || nom.find_first_of(std::string_view("\\:\0", 3)) != std::string::npos)
+  if (nom.empty() || nom.find("..") != std::string::npos ||
+      nom.find_first_of(std::string_view("\\:\0", 3)) != std::string::npos)
     return texte(404, "Not Found");
   auto f = chercherFichier(o, nom);
   if (!f) return texte(404, "Not Found");
@@ -99,7 +104,7 @@ Json infosSel(const Json& compte) {
   return r;
 }
 
-http::Reponse info(EtatServeur& e) {
+Reponse info(EtatServeur& e) {
   std::lock_guard verrou(e.verrou);
   Json r = Json::object();
   r["app_nom"] = e.appNom;
@@ -111,7 +116,7 @@ http::Reponse info(EtatServeur& e) {
   return reponseJson(200, r);
 }
 
-http::Reponse sel(EtatServeur& e, const http::Requete& req) {
+Reponse sel(EtatServeur& e, const http::Requete& req) {
   std::string identifiant = http::valeurParametre(req.chaineRequete, "identifiant");
   std::lock_guard verrou(e.verrou);
   Json* c = e.compteParIdentifiant(identifiant);
@@ -120,16 +125,17 @@ http::Reponse sel(EtatServeur& e, const http::Requete& req) {
   return reponseJson(200, infosSel(*c));
 }
 
-http::Reponse connexion(EtatServeur& e, const http::Requete& req) {
+Reponse connexion(EtatServeur& e, const http::Requete& req) {
   Json b = corpsJson(req);
   std::lock_guard verrou(e.verrou);
   Json* c = e.compteParIdentifiant(texteOu(b, "identifiant"));
   if (!c) return erreur(401, "Identifiant introuvable sur l'appareil maître.");
   if (!estVrai(*c, "actif")) return erreur(403, "Ce compte collaborateur a été révoqué par le Propriétaire.");
   const std::string pin = texteOu(b, "pin_hash_hex");
-  if (pin.empty() || !secretsEgaux(pin, texteOu(*c, "pin_hash_hex"))) return erreur(401, "Code PIN incorrect.");
+  if (pin.empty() || !plateforme::egaliteConstante(pin, texteOu(*c, "pin_hash_hex")))
+    return erreur(401, "Code PIN incorrect.");
   const std::string mdpStocke = texteOu(*c, "mot_de_passe_hash_hex");
-  if (!mdpStocke.empty() && !secretsEgaux(texteOu(b, "mot_de_passe_hash_hex"), mdpStocke))
+  if (!mdpStocke.empty() && !plateforme::egaliteConstante(texteOu(b, "mot_de_passe_hash_hex"), mdpStocke))
     return erreur(401, "Mot de passe incorrect.");
   if (estVrai(*c, "premier_acces")) {
     const std::string sel = texteOu(b, "nouveau_sel_hex"), nPin = texteOu(b, "nouveau_pin_hash_hex"),
@@ -160,7 +166,7 @@ http::Reponse connexion(EtatServeur& e, const http::Requete& req) {
   return reponseJson(200, reponseSession(e, compte, jeton));
 }
 
-http::Reponse rejoindre(EtatServeur& e, const http::Requete& req) {
+Reponse rejoindre(EtatServeur& e, const http::Requete& req) {
   Json b = corpsJson(req);
   const std::string code(http::rogner(texteOu(b, "code")));
   std::lock_guard verrou(e.verrou);
@@ -209,7 +215,7 @@ http::Reponse rejoindre(EtatServeur& e, const http::Requete& req) {
       (*demande)["device_label"] = libelle;
     } else {
       Json d = Json::object();
-      d["id"] = "dem-" + nouveauJeton().substr(0, 16);
+      d["id"] = "dem-" + plateforme::secretHex(32).substr(0, 16);
       d["code"] = code;
       d["collaborateur_id"] = texteOu(*compte, "id");
       d["identifiant"] = texteOu(*compte, "identifiant");
@@ -238,7 +244,7 @@ http::Reponse rejoindre(EtatServeur& e, const http::Requete& req) {
   return reponseJson(200, r);
 }
 
-http::Reponse statutDemande(EtatServeur& e, const http::Requete& req) {
+Reponse statutDemande(EtatServeur& e, const http::Requete& req) {
   const std::string id(http::rogner(http::valeurParametre(req.chaineRequete, "demande_id")));
   std::lock_guard verrou(e.verrou);
   const char* kExpiree = "Demande expirée : saisissez à nouveau un code à 6 chiffres.";
@@ -275,7 +281,7 @@ http::Reponse statutDemande(EtatServeur& e, const http::Requete& req) {
   return erreur(404, kExpiree);
 }
 
-http::Reponse reconnexion(EtatServeur& e, const http::Requete& req) {
+Reponse reconnexion(EtatServeur& e, const http::Requete& req) {
   Json b = corpsJson(req);
   std::lock_guard verrou(e.verrou);
   auto revoque = [](const char* message) {
@@ -290,7 +296,7 @@ http::Reponse reconnexion(EtatServeur& e, const http::Requete& req) {
     return revoque("Votre session a été révoquée par le patron : demandez-lui une nouvelle invitation si besoin.");
   const std::string secret = texteOu(*c, "reconnect_secret");
   const std::string recu(http::rogner(texteOu(b, "reconnect_secret")));
-  if (secret.empty() || !secretsEgaux(recu, secret))
+  if (secret.empty() || !plateforme::egaliteConstante(recu, secret))
     return revoque("Votre session a été révoquée : saisissez un nouveau code à 6 chiffres.");
   Json compte = *c;
   const std::string jeton = e.ouvrirSession(compte, libelleAppareil(b))["token"].get<std::string>();
@@ -298,12 +304,12 @@ http::Reponse reconnexion(EtatServeur& e, const http::Requete& req) {
   return reponseJson(200, reponseSession(e, compte, jeton));
 }
 
-http::Reponse snapshot(EtatServeur& e, const http::Requete& req) {
+Reponse snapshot(EtatServeur& e, const http::Requete& req) {
   std::lock_guard verrou(e.verrou);
   auto v = e.verifierSession(req.jeton);
   if (!v.ok()) return erreur(v.code, v.message);
   // Members in ascending order: compte, ok, revision, structure, tables, tombstones.
-  http::Reponse r{200, kTypeJson, {}, {e.tablesTexte(), e.finSnapshotTexte()}};
+  Reponse r{200, kTypeJson, {}, {e.tablesTexte(), e.finSnapshotTexte()}};
   r.corps.append("{\"compte\":").append(compact(comptePublic(e.comptes[v.compte])));
   r.corps.append(",\"ok\":true,\"revision\":").append(std::to_string(e.revision));
   r.corps.append(",\"structure\":").append(compact(e.structure));
@@ -311,131 +317,159 @@ http::Reponse snapshot(EtatServeur& e, const http::Requete& req) {
   return r;
 }
 
-http::Reponse mutation(EtatServeur& e, const http::Requete& req) {
-  Json b = corpsJson(req);
+// ---- mutations ----
+
+constexpr const char* kRefusLecteur = "Rôle Lecteur : accès strictement en lecture seule.";
+constexpr const char* kRefusSuppression = "Rôle Opérateur : suppression réservée au Gestionnaire ou au Propriétaire.";
+
+enum class Droits { Tout, SaufSuppression, Lecture };
+
+// Rights of a session's role. Only the three writing roles write; any other value
+// (none, an unknown role, another spelling) reads only.
+Droits droitsDuRole(const Json& session) {
+  const std::string role = texteOu(session, "role");
+  if (role == "proprietaire" || role == "gestionnaire") return Droits::Tout;
+  if (role == "operateur") return Droits::SaufSuppression;
+  return Droits::Lecture;
+}
+
+// What both kinds of change share once the common checks passed.
+struct Changement {
+  const Json& corps;
+  const Json& session;
+  std::string table;
+  std::string op;
+  std::int64_t t;
+};
+
+auto memeTableEtId(const std::string& table, const std::string& id) {
+  return [&table, &id](const Json& x) { return texteOu(x, "table") == table && texteOu(x, "id") == id; };
+}
+
+void oterTombstones(EtatServeur& e, const std::string& table, const std::string& id) {
+  std::erase_if(e.tombstones, memeTableEtId(table, id));
+}
+
+// An accepted change is queued for the principal's next pull, its op_uuid remembered
+// and the revision raised, all persisted before the device hears 200.
+Reponse accepter(EtatServeur& e, const Changement& c, Json m, bool estUpsert, Json r) {
+  e.tablesModifiees();
+  e.noterAppliquee(c.op, estUpsert);
+  m["op_uuid"] = c.op;
+  m["table"] = c.table;
+  m["utilisateur"] = texteOu(c.session, "identifiant");
+  e.mutations.push_back(std::move(m));
+  ++e.revision;
+  e.persister();
+  r["ok"] = true;
+  r["revision"] = e.revision;
+  return reponseJson(200, r);
+}
+
+Reponse supprimer(EtatServeur& e, const Changement& c) {
+  const std::string id = texteOu(c.corps, "id");
+  if (id.empty()) return erreur(400, "Identifiant à supprimer manquant.");
+  if (auto it = e.tables.find(c.table); it != e.tables.end() && it->is_array())
+    std::erase_if(it->get_ref<Json::array_t&>(), [&](const Json& r) { return texteOu(r, "id") == id; });
+  oterTombstones(e, c.table, id);
+  Json tomb = Json::object();
+  tomb["table"] = c.table;
+  tomb["id"] = id;
+  tomb["deleted_at"] = isoDepuisMs(c.t);
+  tomb["deleted_by"] = texteOu(c.session, "identifiant", "collab");
+  e.tombstones.push_back(std::move(tomb));
+  Json m = Json::object();
+  m["type"] = "delete";
+  m["id"] = id;
+  return accepter(e, c, std::move(m), false, Json::object());
+}
+
+Reponse ecrire(EtatServeur& e, const Changement& c) {
+  auto itRec = c.corps.find("record");
+  if (itRec == c.corps.end() || !itRec->is_object()) return erreur(400, "Enregistrement manquant.");
+  Json record = *itRec;
+  const std::string id = texteOu(record, "id");
+  if (id.empty()) return erreur(400, "Identifiant d'enregistrement manquant.");
+  Json& liste = e.tables[c.table];
+  if (!liste.is_array()) liste = Json::array();
+  Json* stocke = nullptr;
+  for (auto& r : liste) {
+    const std::string* rid = texteMembre(r, "id");
+    if (rid && *rid == id) {
+      stocke = &r;
+      break;
+    }
+  }
+  std::int64_t base = -1;
+  if (auto it = c.corps.find("base_version"); it != c.corps.end()) base = entierNonNegatif(*it);
+  std::int64_t nouvelle = 1;
+  std::string creation = isoDepuisMs(c.t);
+  if (stocke) {
+    std::int64_t courante = 1;
+    if (auto it = stocke->find("version_enregistrement"); it != stocke->end()) {
+      const std::int64_t x = entierNonNegatif(*it);
+      if (x >= 0) courante = x;
+    }
+    if (base >= 0 && !estVrai(c.corps, "force") && base < courante) {
+      Json r = Json::object();
+      r["conflit"] = true;
+      r["current"] = *stocke;
+      r["erreur"] = "Conflit de version : cette fiche a été modifiée ailleurs.";
+      r["ok"] = false;
+      r["revision"] = e.revision;
+      return reponseJson(409, r);
+    }
+    nouvelle = (base >= 0 ? std::max(courante, base) : courante) + 1;
+    if (const std::string* cree = texteMembre(*stocke, "cree_le")) creation = *cree;
+  }
+  record["version_enregistrement"] = nouvelle;
+  record["op_uuid"] = c.op;
+  record["cree_le"] = creation;
+  record["modifie_le"] = isoDepuisMs(c.t);
+  record["est_formation"] = false;
+  if (stocke) {
+    *stocke = record;
+  } else {
+    liste.push_back(record);
+  }
+  oterTombstones(e, c.table, id);
+  Json m = Json::object();
+  m["type"] = "upsert";
+  m["record"] = record;
+  Json r = Json::object();
+  r["record"] = std::move(record);
+  return accepter(e, c, std::move(m), true, std::move(r));
+}
+
+Reponse mutation(EtatServeur& e, const http::Requete& req) {
+  const Json b = corpsJson(req);
   std::lock_guard verrou(e.verrou);
   auto v = e.verifierSession(req.jeton);
   if (!v.ok()) return erreur(v.code, v.message);
   const Json session = e.sessions[v.session];
   const std::string type = texteOu(b, "type");
-  const std::string role = texteOu(session, "role", "lecteur");
-  if (role == "lecteur") return erreur(403, "Rôle Lecteur : accès strictement en lecture seule.");
-  if (role == "operateur" && type == "delete")
-    return erreur(403, "Rôle Opérateur : suppression réservée au Gestionnaire ou au Propriétaire.");
-  const std::string table = texteOu(b, "table");
-  const std::string op = texteOu(b, "op_uuid");
-  if (table.empty() || op.empty()) return erreur(400, "Paramètres de mutation incomplets (table/op_uuid).");
-  const std::int64_t t = e.maintenant();
-  if (e.estAppliquee(op)) {
+  const Droits droits = droitsDuRole(session);
+  if (droits == Droits::Lecture) return erreur(403, kRefusLecteur);
+  if (droits == Droits::SaufSuppression && type == "delete") return erreur(403, kRefusSuppression);
+  const Changement c{b, session, texteOu(b, "table"), texteOu(b, "op_uuid"), e.maintenant()};
+  if (c.table.empty() || c.op.empty()) return erreur(400, "Paramètres de mutation incomplets (table/op_uuid).");
+  if (e.estAppliquee(c.op)) {
     Json r = Json::object();
     r["idempotent"] = true;
     r["ok"] = true;
     r["revision"] = e.revision;
     return reponseJson(200, r);
   }
-  const std::string utilisateur = texteOu(session, "identifiant");
-  auto memeTableEtId = [&](const std::string& id) {
-    return [&table, id](const Json& x) { return texteOu(x, "table") == table && texteOu(x, "id") == id; };
-  };
-  // An accepted change is queued for the principal's next pull, its op_uuid remembered
-  // and the revision raised, all persisted before the device hears 200.
-  auto accepter = [&](Json m, bool estUpsert, Json r) {
-    e.tablesModifiees();
-    e.noterAppliquee(op, estUpsert);
-    m["op_uuid"] = op;
-    m["table"] = table;
-    m["utilisateur"] = utilisateur;
-    e.mutations.push_back(std::move(m));
-    ++e.revision;
-    e.persister();
-    r["ok"] = true;
-    r["revision"] = e.revision;
-    return reponseJson(200, r);
-  };
-  if (type == "delete") {
-    const std::string id = texteOu(b, "id");
-    if (id.empty()) return erreur(400, "Identifiant à supprimer manquant.");
-    if (auto it = e.tables.find(table); it != e.tables.end() && it->is_array()) {
-      auto& arr = it->get_ref<Json::array_t&>();
-      arr.erase(std::remove_if(arr.begin(), arr.end(), [&](const Json& r) { return texteOu(r, "id") == id; }),
-                arr.end());
-    }
-    e.tombstones.erase(std::remove_if(e.tombstones.begin(), e.tombstones.end(), memeTableEtId(id)), e.tombstones.end());
-    Json tomb = Json::object();
-    tomb["table"] = table;
-    tomb["id"] = id;
-    tomb["deleted_at"] = isoDepuisMs(t);
-    tomb["deleted_by"] = texteOu(session, "identifiant", "collab");
-    e.tombstones.push_back(std::move(tomb));
-    Json m = Json::object();
-    m["type"] = "delete";
-    m["id"] = id;
-    return accepter(std::move(m), false, Json::object());
-  }
-  if (type == "upsert") {
-    auto itRec = b.find("record");
-    if (itRec == b.end() || !itRec->is_object()) return erreur(400, "Enregistrement manquant.");
-    Json record = *itRec;
-    const std::string id = texteOu(record, "id");
-    if (id.empty()) return erreur(400, "Identifiant d'enregistrement manquant.");
-    Json& liste = e.tables[table];
-    if (!liste.is_array()) liste = Json::array();
-    Json* stocke = nullptr;
-    for (auto& r : liste) {
-      const std::string* rid = texteMembre(r, "id");
-      if (rid && *rid == id) {
-        stocke = &r;
-        break;
-      }
-    }
-    std::int64_t base = -1;
-    if (auto it = b.find("base_version"); it != b.end()) base = entierNonNegatif(*it);
-    std::int64_t nouvelle = 1;
-    std::string creation = isoDepuisMs(t);
-    if (stocke) {
-      std::int64_t courante = 1;
-      if (auto it = stocke->find("version_enregistrement"); it != stocke->end()) {
-        std::int64_t x = entierNonNegatif(*it);
-        if (x >= 0) courante = x;
-      }
-      if (base >= 0 && !estVrai(b, "force") && base < courante) {
-        Json r = Json::object();
-        r["conflit"] = true;
-        r["current"] = *stocke;
-        r["erreur"] = "Conflit de version : cette fiche a été modifiée ailleurs.";
-        r["ok"] = false;
-        r["revision"] = e.revision;
-        return reponseJson(409, r);
-      }
-      nouvelle = (base >= 0 ? std::max(courante, base) : courante) + 1;
-      if (const std::string* c = texteMembre(*stocke, "cree_le")) creation = *c;
-    }
-    record["version_enregistrement"] = nouvelle;
-    record["op_uuid"] = op;
-    record["cree_le"] = creation;
-    record["modifie_le"] = isoDepuisMs(t);
-    record["est_formation"] = false;
-    if (stocke) {
-      *stocke = record;
-    } else {
-      liste.push_back(record);
-    }
-    e.tombstones.erase(std::remove_if(e.tombstones.begin(), e.tombstones.end(), memeTableEtId(id)), e.tombstones.end());
-    Json m = Json::object();
-    m["type"] = "upsert";
-    m["record"] = record;
-    Json r = Json::object();
-    r["record"] = std::move(record);
-    return accepter(std::move(m), true, std::move(r));
-  }
+  if (type == "delete") return supprimer(e, c);
+  if (type == "upsert") return ecrire(e, c);
   return erreur(400, "Type de mutation inconnu.");
 }
 
-http::Reponse deconnexion(EtatServeur& e, const http::Requete& req) {
+Reponse deconnexion(EtatServeur& e, const http::Requete& req) {
   std::lock_guard verrou(e.verrou);
   if (!req.jeton.empty()) {
     for (auto& s : e.sessions)
-      if (secretsEgaux(texteOu(s, "token"), req.jeton)) s["revoquee"] = true;
+      if (plateforme::egaliteConstante(texteOu(s, "token"), req.jeton)) s["revoquee"] = true;
   }
   e.persister();
   Json r = Json::object();
@@ -445,22 +479,7 @@ http::Reponse deconnexion(EtatServeur& e, const http::Requete& req) {
 
 }  // namespace
 
-std::string typeSelonExtension(std::string_view nom) {
-  auto point = nom.rfind('.');
-  std::string ext = point == std::string_view::npos ? std::string() : http::minuscules(nom.substr(point));
-  if (ext == ".html") return "text/html; charset=utf-8";
-  if (ext == ".js" || ext == ".mjs") return "application/javascript; charset=utf-8";
-  if (ext == ".css") return "text/css; charset=utf-8";
-  if (ext == ".svg") return "image/svg+xml";
-  if (ext == ".png") return "image/png";
-  if (ext == ".jpg" || ext == ".jpeg") return "image/jpeg";
-  if (ext == ".json") return "application/json; charset=utf-8";
-  if (ext == ".woff2") return "font/woff2";
-  if (ext == ".ico") return "image/x-icon";
-  return "application/octet-stream";
-}
-
-http::Reponse router(EtatServeur& e, const OptionsRoutage& o, const http::Requete& req) {
+Reponse router(EtatServeur& e, const OptionsRoutage& o, const http::Requete& req) {
   const std::string& m = req.methode;
   const std::string& p = req.chemin;
   if (m == "GET") {

@@ -7,8 +7,9 @@
 #include <string>
 #include <string_view>
 
+#include "http/requete.h"
 #include "lan/etat.h"
-#include "lan/http.h"
+#include "lan/reponse.h"
 
 namespace vestra::lan {
 
@@ -27,9 +28,6 @@ struct OptionsRoutage {
   std::filesystem::path dossierSecours = "../dist";
 };
 
-http::Reponse router(EtatServeur& etat, const OptionsRoutage& options, const http::Requete& requete);
-
-// Content type from a file name's extension (lower-cased).
-std::string typeSelonExtension(std::string_view nom);
+Reponse router(EtatServeur& etat, const OptionsRoutage& options, const http::Requete& requete);
 
 }  // namespace vestra::lan

@@ -152,7 +152,7 @@ void ServeurWifi::revoquer(std::string_view jeton) {
   etat_.revoquer(jeton);
 }
 
-http::Reponse ServeurWifi::traiter(const http::Requete& requete) { return router(etat_, options_.routage, requete); }
+Reponse ServeurWifi::traiter(const http::Requete& requete) { return router(etat_, options_.routage, requete); }
 
 void ServeurWifi::boucleEcoute(reseau::Ecoute ecoute) {
   while (etat_.actif.load()) {
@@ -234,9 +234,9 @@ void ServeurWifi::servirConnexion(reseau::Socket client) {
     int erreur = 0;
     reseau::rendreNonBloquant(client, false, erreur);
     http::Requete requete;
-    if (http::lireRequete(client, options_.limites, requete)) {
-      http::Reponse reponse = router(etat_, options_.routage, requete);
-      if (http::ecrireReponse(client, reponse)) {
+    if (http::lireRequete(client, options_.limites, requete) == http::Lecture::Complete) {
+      Reponse reponse = router(etat_, options_.routage, requete);
+      if (ecrireReponse(client, reponse)) {
         // Half-close, then read what the peer may still send (bounded): closing with
         // unread bytes would reset the connection and could destroy the answer in
         // flight.
@@ -267,7 +267,8 @@ void ServeurWifi::boucleDecouverte(reseau::Socket socket) {
     long n = reseau::recevoirDe(socket, tampon, sizeof tampon, source);
     if (n <= 0) continue;
     try {
-      auto reponse = reponseDecouverte(etat_, std::string_view(tampon, static_cast<std::size_t>(n)), options_.candidatsLan);
+      auto reponse =
+          reponseDecouverte(etat_, std::string_view(tampon, static_cast<std::size_t>(n)), options_.candidatsLan);
       if (reponse) reseau::envoyerVers(socket, *reponse, source);
     } catch (...) {
     }

@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "http/requete.h"
 #include "lan/etat.h"
-#include "lan/http.h"
 #include "lan/routeur.h"
 
 namespace vestra::lan {
@@ -59,7 +59,7 @@ class ServeurWifi {
   void revoquer(std::string_view jeton);
 
   // One request handled as the network would (no socket).
-  http::Reponse traiter(const http::Requete& requete);
+  Reponse traiter(const http::Requete& requete);
 
   bool actif() const { return etat_.actif.load(); }
   std::uint16_t port();

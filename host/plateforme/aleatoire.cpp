@@ -1,10 +1,10 @@
 #include "plateforme/aleatoire.h"
 
-#include <stdexcept>
-#include <vector>
-
 #include <openssl/crypto.h>
 #include <openssl/rand.h>
+
+#include <stdexcept>
+#include <vector>
 
 namespace vestra::plateforme {
 
@@ -13,12 +13,12 @@ std::string secretHex(std::size_t octets) {
   if (octets > 0 && RAND_bytes(o.data(), static_cast<int>(octets)) != 1) {
     throw std::runtime_error("source aléatoire indisponible");
   }
-  static const char* hex = "0123456789abcdef";
+  static constexpr char kHex[] = "0123456789abcdef";
   std::string r;
   r.reserve(octets * 2);
   for (unsigned char b : o) {
-    r.push_back(hex[b >> 4]);
-    r.push_back(hex[b & 15]);
+    r.push_back(kHex[b >> 4]);
+    r.push_back(kHex[b & 15]);
   }
   return r;
 }

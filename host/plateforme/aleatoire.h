@@ -1,16 +1,19 @@
 #pragma once
-// Secrets from the operating system's random source.
+// Secrets from the operating system's random source, and their comparison.
 #include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace vestra::plateforme {
 
-// `octets` random bytes written as lower-case hexadecimal; throws when the random
-// source fails (a predictable secret is worse than no start).
+// `octets` random bytes written as lower-case hexadecimal (session tokens, the
+// bridge's secret, identifiers). When the random source fails it throws: a token or
+// secret that could be guessed is worse than a refused request or no start, so no
+// weaker source stands in for it.
 std::string secretHex(std::size_t octets);
 
-// Constant-time comparison of two secrets (the length is not hidden).
+// Compares two secrets in a time that does not depend on where they differ (the
+// length is not hidden).
 bool egaliteConstante(std::string_view a, std::string_view b);
 
 }  // namespace vestra::plateforme

@@ -44,8 +44,8 @@ std::size_t longueurCaractere(std::string_view s, std::size_t i) {
 }
 
 bool estPermis(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == ' ' ||
-         c == '_' || c == '-' || c == '.';
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == ' ' || c == '_' ||
+         c == '-' || c == '.';
 }
 
 // Non-empty value of an environment variable.
@@ -161,8 +161,7 @@ std::optional<fs::path> dossierDonneesLocales(const LecteurEnv& env) {
 
 fs::path dossierApplication(const LecteurEnv& env) {
   const fs::path base = dossierDonneesLocales(env).value_or(dossierTemporaire(env));
-  return base / nettoyerNom(produit::kFamille, "VESTRA") /
-         nettoyerNom(produit::kIdentifiantPaquet, "application");
+  return base / nettoyerNom(produit::kFamille, "VESTRA") / nettoyerNom(produit::kIdentifiantPaquet, "application");
 }
 
 fs::path dossierWebview(const LecteurEnv& env) { return dossierApplication(env) / "webview"; }

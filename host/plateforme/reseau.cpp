@@ -1,16 +1,16 @@
 #include "plateforme/reseau.h"
 
 #include <arpa/inet.h>
-#include <algorithm>
-#include <type_traits>
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
 #include <unistd.h>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <type_traits>
 
 namespace vestra::reseau {
 
@@ -24,9 +24,7 @@ sockaddr_in versSockaddr(const AdresseIPv4& a) {
   return sa;
 }
 
-AdresseIPv4 depuisSockaddr(const sockaddr_in& sa) {
-  return AdresseIPv4{ntohl(sa.sin_addr.s_addr), ntohs(sa.sin_port)};
-}
+AdresseIPv4 depuisSockaddr(const sockaddr_in& sa) { return AdresseIPv4{ntohl(sa.sin_addr.s_addr), ntohs(sa.sin_port)}; }
 
 void regler(Descripteur d, int niveau, int option, int valeur) {
   ::setsockopt(d, niveau, option, &valeur, sizeof valeur);
@@ -129,8 +127,7 @@ Socket ecouterTcp(const AdresseIPv4& adresse, int fileAttente, int& erreur) {
   // TIME_WAIT. (On Windows this option means something else: use exclusive use.)
   regler(s.fd(), SOL_SOCKET, SO_REUSEADDR, 1);
   sockaddr_in sa = versSockaddr(adresse);
-  if (::bind(s.fd(), reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 ||
-      ::listen(s.fd(), fileAttente) != 0) {
+  if (::bind(s.fd(), reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 || ::listen(s.fd(), fileAttente) != 0) {
     erreur = errno;
     return {};
   }
@@ -297,6 +294,18 @@ bool envoyerMorceaux(const Socket& s, std::vector<std::string_view> morceaux) {
 
 void fermerEcriture(const Socket& s) { ::shutdown(s.fd(), SHUT_WR); }
 
+bool pairBoucleLocale(const Socket& s) {
+  sockaddr_storage sa{};
+  socklen_t longueur = sizeof sa;
+  if (::getpeername(s.fd(), reinterpret_cast<sockaddr*>(&sa), &longueur) != 0) return false;
+  if (sa.ss_family == AF_INET) return (ntohl(reinterpret_cast<const sockaddr_in*>(&sa)->sin_addr.s_addr) >> 24) == 127;
+  if (sa.ss_family == AF_INET6) {
+    const auto& a = reinterpret_cast<const sockaddr_in6*>(&sa)->sin6_addr;
+    return IN6_IS_ADDR_LOOPBACK(&a);
+  }
+  return false;
+}
+
 Socket connecterTcp(const AdresseIPv4& adresse, int delaiMs, int& erreur) {
   Socket s(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (!s.valide()) {
@@ -351,8 +360,8 @@ bool autoriserDiffusion(const Socket& s) {
 
 bool envoyerVers(const Socket& s, std::string_view donnees, const AdresseIPv4& cible) {
   sockaddr_in sa = versSockaddr(cible);
-  return ::sendto(s.fd(), donnees.data(), donnees.size(), MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&sa),
-                  sizeof sa) == static_cast<ssize_t>(donnees.size());
+  return ::sendto(s.fd(), donnees.data(), donnees.size(), MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&sa), sizeof sa) ==
+         static_cast<ssize_t>(donnees.size());
 }
 
 long recevoirDe(const Socket& s, char* tampon, std::size_t taille, AdresseIPv4& source) {

@@ -102,6 +102,8 @@ bool envoyerTout(const Socket& s, std::string_view a, std::string_view b = {});
 bool envoyerMorceaux(const Socket& s, std::vector<std::string_view> morceaux);
 // Half-close: tells the peer nothing more will come.
 void fermerEcriture(const Socket& s);
+// True when the connected peer is this computer: 127.0.0.0/8 or ::1.
+bool pairBoucleLocale(const Socket& s);
 // Connects within `delaiMs`; the returned socket is blocking.
 Socket connecterTcp(const AdresseIPv4& adresse, int delaiMs, int& erreur);
 

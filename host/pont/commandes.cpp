@@ -1,14 +1,10 @@
 #include "pont/commandes.h"
 
 #include <array>
-#include <cerrno>
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 
-#include <openssl/rand.h>
-
+#include "plateforme/fichiers.h"
 #include "plateforme/processus.h"
 
 namespace fs = std::filesystem;
@@ -83,47 +79,6 @@ std::string texteAffichable(std::string_view s) {
   return r;
 }
 
-namespace {
-
-std::string suffixeAleatoire() {
-  unsigned char o[6];
-  if (RAND_bytes(o, sizeof o) != 1) return "tmp";
-  static const char* hex = "0123456789abcdef";
-  std::string r;
-  for (unsigned char b : o) {
-    r.push_back(hex[b >> 4]);
-    r.push_back(hex[b & 15]);
-  }
-  return r;
-}
-
-// Writes through a temporary file in the same folder, then renames it over the target:
-// a failure half-way never leaves a truncated document in place of the previous one.
-std::optional<std::string> ecrireFichier(const fs::path& cible, const std::string& octets) {
-  const fs::path temporaire = cible.parent_path() / (".orv-" + suffixeAleatoire() + ".tmp");
-  std::FILE* f = std::fopen(temporaire.c_str(), "wbx");
-  if (f == nullptr) return std::error_code(errno, std::generic_category()).message();
-  const bool ecrit = octets.empty() || std::fwrite(octets.data(), 1, octets.size(), f) == octets.size();
-  const int errEcriture = errno;
-  const bool ferme = std::fclose(f) == 0;
-  const int errFermeture = errno;
-  if (!ecrit || !ferme) {
-    std::error_code ignore;
-    fs::remove(temporaire, ignore);
-    return std::error_code(!ecrit ? errEcriture : errFermeture, std::generic_category()).message();
-  }
-  std::error_code ec;
-  fs::rename(temporaire, cible, ec);
-  if (ec) {
-    std::error_code ignore;
-    fs::remove(temporaire, ignore);
-    return ec.message();
-  }
-  return std::nullopt;
-}
-
-}  // namespace
-
 void enregistrerCommandesFichiers(Repartiteur& repartiteur, ContexteCommandes contexte) {
   if (!contexte.lancer) contexte.lancer = plateforme::lancerDetache;
   auto ctx = std::make_shared<ContexteCommandes>(std::move(contexte));
@@ -149,7 +104,9 @@ void enregistrerCommandesFichiers(Repartiteur& repartiteur, ContexteCommandes co
         fs::create_directories(cibleDossier, ec);
         if (ec) return Resultat::echec("Création dossier impossible : " + ec.message());
         const fs::path cible = cibleDossier / nom;
-        if (auto erreur = ecrireFichier(cible, octets)) {
+        // Through a temporary file: a failure half-way never leaves a truncated
+        // document in place of the previous one.
+        if (auto erreur = plateforme::ecrireFichierAtomique(cible, octets, plateforme::Acces::Usuel)) {
           return Resultat::echec("Écriture fichier impossible : " + *erreur);
         }
         if (a["ouvrirApres"].get<bool>()) {
@@ -158,19 +115,15 @@ void enregistrerCommandesFichiers(Repartiteur& repartiteur, ContexteCommandes co
         return Resultat::succes(texteAffichable(cible.string()));
       }});
 
-  repartiteur.enregistrer(Commande{
-      "ouvrir_url_externe",
-      {{"url", TypeJson::Texte}},
-      false,
-      {},
-      [ctx](const Json& a) -> Resultat {
-        const auto& url = a["url"].get_ref<const std::string&>();
-        if (!estLienWhatsApp(url)) return Resultat::echec(kRefusLien);
-        if (auto erreur = ctx->lancer(plateforme::commandeOuverture(url))) {
-          return Resultat::echec("Ouverture externe impossible : " + *erreur);
-        }
-        return Resultat::succes();
-      }});
+  repartiteur.enregistrer(
+      Commande{"ouvrir_url_externe", {{"url", TypeJson::Texte}}, false, {}, [ctx](const Json& a) -> Resultat {
+                 const auto& url = a["url"].get_ref<const std::string&>();
+                 if (!estLienWhatsApp(url)) return Resultat::echec(kRefusLien);
+                 if (auto erreur = ctx->lancer(plateforme::commandeOuverture(url))) {
+                   return Resultat::echec("Ouverture externe impossible : " + *erreur);
+                 }
+                 return Resultat::succes();
+               }});
 }
 
 }  // namespace vestra::pont

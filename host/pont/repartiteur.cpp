@@ -19,12 +19,8 @@ const char* nomType(TypeJson type) {
   return "?";
 }
 
-std::string messageCommandeInconnue(std::string_view nom) {
-  return "Commande native inconnue : " + std::string(nom);
-}
-std::string messageArgumentsPasObjet() {
-  return "Appel refusé : les arguments doivent former un objet JSON";
-}
+std::string messageCommandeInconnue(std::string_view nom) { return "Commande native inconnue : " + std::string(nom); }
+std::string messageArgumentsPasObjet() { return "Appel refusé : les arguments doivent former un objet JSON"; }
 std::string messageArgumentManquant(std::string_view nom) {
   return "Appel refusé : argument « " + std::string(nom) + " » manquant";
 }
@@ -36,8 +32,8 @@ std::string messageArgumentHorsBornes(std::string_view nom, double minimum, doub
     if (std::isfinite(v) && v == std::floor(v)) return std::to_string(static_cast<long long>(v));
     return std::to_string(v);
   };
-  return "Appel refusé : l'argument « " + std::string(nom) + " » doit être compris entre " + texte(minimum) +
-         " et " + texte(maximum);
+  return "Appel refusé : l'argument « " + std::string(nom) + " » doit être compris entre " + texte(minimum) + " et " +
+         texte(maximum);
 }
 
 namespace {

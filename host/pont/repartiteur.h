@@ -20,9 +20,9 @@ using Json = nlohmann::json;
 enum class TypeJson { Texte, Nombre, Booleen, Objet, Liste };
 
 struct Argument {
-  std::string nom;                 // camelCase key, as the page sends it
+  std::string nom;  // camelCase key, as the page sends it
   TypeJson type = TypeJson::Texte;
-  std::optional<double> minimum;   // numbers only: inclusive bounds checked before the command runs
+  std::optional<double> minimum;  // numbers only: inclusive bounds checked before the command runs
   std::optional<double> maximum;
 
   Argument(std::string n, TypeJson t, std::optional<double> mini = std::nullopt,
@@ -33,8 +33,8 @@ struct Argument {
 // What a command answers: a value (JSON text, a string, or null for "nothing") or an error.
 struct Resultat {
   bool ok = true;
-  Json valeur;          // null when the command answers nothing
-  std::string erreur;   // French text, when !ok
+  Json valeur;         // null when the command answers nothing
+  std::string erreur;  // French text, when !ok
 
   static Resultat succes(Json v = nullptr) { return {true, std::move(v), {}}; }
   static Resultat echec(std::string message) { return {false, nullptr, std::move(message)}; }

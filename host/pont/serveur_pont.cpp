@@ -1,48 +1,16 @@
 #include "pont/serveur_pont.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-
-#include <algorithm>
-#include <charconv>
 #include <future>
 
+#include "http/reponse.h"
+#include "http/texte.h"
 #include "plateforme/aleatoire.h"
 
 namespace vestra::pont {
 
 namespace {
 
-constexpr std::size_t kEnteteMax = 64 * 1024;
 constexpr int kConnexionsMax = 64;
-
-std::string minuscules(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return s;
-}
-
-std::string rogner(const std::string& s) {
-  const auto d = s.find_first_not_of(" \t");
-  if (d == std::string::npos) return {};
-  return s.substr(d, s.find_last_not_of(" \t") - d + 1);
-}
-
-const char* raison(int code) {
-  switch (code) {
-    case 200: return "OK";
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 405: return "Method Not Allowed";
-    case 411: return "Length Required";
-    case 413: return "Payload Too Large";
-    case 500: return "Internal Server Error";
-    case 503: return "Service Unavailable";
-    default: return "Error";
-  }
-}
 
 ReponseHttp reponseJson(int code, const Json& j) {
   ReponseHttp r;
@@ -53,95 +21,38 @@ ReponseHttp reponseJson(int code, const Json& j) {
   return r;
 }
 
-ReponseHttp refus(int code, const std::string& message) { return reponseJson(code, {{"ok", false}, {"erreur", message}}); }
-
-bool pairEstLocal(const reseau::Socket& s) {
-  sockaddr_storage sa{};
-  socklen_t longueur = sizeof sa;
-  if (::getpeername(s.fd(), reinterpret_cast<sockaddr*>(&sa), &longueur) != 0) return false;
-  if (sa.ss_family == AF_INET) {
-    const auto ip = ntohl(reinterpret_cast<sockaddr_in*>(&sa)->sin_addr.s_addr);
-    return (ip >> 24) == 127;
-  }
-  if (sa.ss_family == AF_INET6) {
-    const auto& a = reinterpret_cast<sockaddr_in6*>(&sa)->sin6_addr;
-    return IN6_IS_ADDR_LOOPBACK(&a);
-  }
-  return false;
+ReponseHttp refus(int code, const std::string& message) {
+  return reponseJson(code, {{"ok", false}, {"erreur", message}});
 }
 
 }  // namespace
 
-Lecture lireRequeteHttp(const reseau::Socket& s, RequeteHttp& requete, std::size_t corpsMax) {
-  std::string tampon;
-  char bloc[16384];
-  std::size_t finEntete = std::string::npos;
-  while (finEntete == std::string::npos) {
-    const long n = reseau::recevoir(s, bloc, sizeof bloc);
-    if (n <= 0) return Lecture::Interrompue;
-    tampon.append(bloc, static_cast<std::size_t>(n));
-    finEntete = tampon.find("\r\n\r\n");
-    if (finEntete == std::string::npos && tampon.size() > kEnteteMax) return Lecture::TropGrande;
-  }
-  if (finEntete > kEnteteMax) return Lecture::TropGrande;
-  const std::string entete = tampon.substr(0, finEntete);
-  std::string corps = tampon.substr(finEntete + 4);
-
-  auto finLigne = entete.find("\r\n");
-  const std::string ligne = entete.substr(0, finLigne);
-  const auto e1 = ligne.find(' ');
-  const auto e2 = e1 == std::string::npos ? e1 : ligne.find(' ', e1 + 1);
-  if (e1 == std::string::npos || e2 == std::string::npos || ligne.compare(e2 + 1, 5, "HTTP/") != 0) {
-    return Lecture::Invalide;
-  }
-  requete.methode = ligne.substr(0, e1);
-  const std::string cible = ligne.substr(e1 + 1, e2 - e1 - 1);
-  requete.chemin = cible.substr(0, cible.find_first_of("?#"));
-  if (requete.chemin.empty() || requete.chemin.front() != '/') return Lecture::Invalide;
-
-  std::size_t pos = finLigne == std::string::npos ? entete.size() : finLigne + 2;
-  while (pos < entete.size()) {
-    auto fin = entete.find("\r\n", pos);
-    if (fin == std::string::npos) fin = entete.size();
-    const std::string l = entete.substr(pos, fin - pos);
-    pos = fin + 2;
-    const auto deux = l.find(':');
-    if (deux == std::string::npos || deux == 0) return Lecture::Invalide;
-    const std::string nom = minuscules(l.substr(0, deux));
-    if (requete.entetes.count(nom) && (nom == "content-length" || nom == "host" || nom == "authorization" || nom == "origin")) {
-      return Lecture::Invalide;  // a repeated security-relevant header is ambiguous
-    }
-    requete.entetes[nom] = rogner(l.substr(deux + 1));
-  }
-  if (requete.entetes.count("transfer-encoding")) return Lecture::Invalide;
-  std::size_t longueur = 0;
-  if (auto it = requete.entetes.find("content-length"); it != requete.entetes.end()) {
-    const auto& v = it->second;
-    auto [fin, ec] = std::from_chars(v.data(), v.data() + v.size(), longueur);
-    if (ec != std::errc() || fin != v.data() + v.size()) return Lecture::Invalide;
-  }
-  if (longueur > corpsMax) return Lecture::TropGrande;
-  if (corps.size() > longueur) return Lecture::Invalide;  // one request per connection
-  corps.reserve(longueur);
-  while (corps.size() < longueur) {
-    const long n = reseau::recevoir(s, bloc, std::min(sizeof bloc, longueur - corps.size()));
-    if (n <= 0) return Lecture::Interrompue;
-    corps.append(bloc, static_cast<std::size_t>(n));
-  }
-  requete.corps = std::move(corps);
-  return Lecture::Complete;
+http::Limites limitesPont() {
+  http::Limites l;
+  l.tailleLecture = 16384;
+  l.enteteMax = 64 * 1024;
+  l.corpsMax = kCorpsPontMax;
+  l.delaiLectureMs = 10000;
+  l.delaiEcritureMs = 10000;
+  l.syntaxe = http::Syntaxe::Stricte;
+  return l;
 }
 
 std::string texteReponse(const ReponseHttp& r, bool avecCorps) {
-  std::string t = "HTTP/1.1 " + std::to_string(r.code) + " " + raison(r.code) + "\r\n";
-  for (const auto& [nom, valeur] : r.entetes) t += nom + ": " + valeur + "\r\n";
-  t += "Content-Length: " + std::to_string(r.corps.size()) + "\r\nConnection: close\r\n\r\n";
+  const std::string taille = std::to_string(r.corps.size());
+  std::vector<http::ChampReponse> champs;
+  for (const auto& [nom, valeur] : r.entetes) champs.push_back({nom, valeur});
+  champs.push_back({"Content-Length", taille});
+  champs.push_back({"Connection", "close"});
+  std::string t = http::teteReponse(r.code, champs);
   if (avecCorps) t += r.corps;
   return t;
 }
 
 ServeurPont::ServeurPont(const assets::Magasin& magasin, std::string politique, const Repartiteur& repartiteur)
-    : magasin_(magasin), politique_(std::move(politique)), repartiteur_(repartiteur),
+    : magasin_(magasin),
+      politique_(std::move(politique)),
+      repartiteur_(repartiteur),
       secret_(plateforme::secretHex(32)) {}
 
 ServeurPont::~ServeurPont() {
@@ -210,15 +121,14 @@ void ServeurPont::boucleEcoute() {
 }
 
 void ServeurPont::servirConnexion(reseau::Socket client) {
-  reseau::definirDelais(client, 10000, 10000);
-  const bool local = pairEstLocal(client);
-  RequeteHttp requete;
+  const bool local = reseau::pairBoucleLocale(client);
+  http::Requete requete;
   ReponseHttp reponse;
-  switch (lireRequeteHttp(client, requete, kCorpsPontMax)) {
-    case Lecture::Complete: reponse = traiter(requete, local); break;
-    case Lecture::Invalide: reponse = refus(400, "Requête HTTP invalide"); break;
-    case Lecture::TropGrande: reponse = refus(413, "Requête trop volumineuse"); break;
-    case Lecture::Interrompue: return;
+  switch (http::lireRequete(client, limitesPont(), requete)) {
+    case http::Lecture::Complete: reponse = traiter(requete, local); break;
+    case http::Lecture::Invalide: reponse = refus(400, "Requête HTTP invalide"); break;
+    case http::Lecture::TropGrande: reponse = refus(413, "Requête trop volumineuse"); break;
+    case http::Lecture::Interrompue: return;
   }
   reseau::envoyerTout(client, texteReponse(reponse, requete.methode != "HEAD"));
   reseau::fermerEcriture(client);
@@ -234,19 +144,19 @@ bool ServeurPont::origineAdmise(const std::string& origine) const {
   return origine == "http://127.0.0.1:" + p || origine == "http://localhost:" + p;
 }
 
-ReponseHttp ServeurPont::traiter(const RequeteHttp& requete, bool pairLocal) {
+ReponseHttp ServeurPont::traiter(const http::Requete& requete, bool pairLocal) {
   if (!pairLocal) return refus(403, "Accès refusé : seul cet ordinateur peut joindre ce service");
   // A page of another site that resolves its own name to 127.0.0.1 still sends its
   // own Host: refusing unknown hosts keeps it away from the page and the bridge.
-  auto hote = requete.entetes.find("host");
-  if (hote == requete.entetes.end() || !hoteAdmis(hote->second)) return refus(403, "Accès refusé : hôte inconnu");
+  const std::string* hote = requete.entete("host");
+  if (!hote || !hoteAdmis(*hote)) return refus(403, "Accès refusé : hôte inconnu");
   if (requete.chemin == kCheminPont) {
     if (requete.methode != "POST") {
       auto r = refus(405, "Méthode non permise");
       r.entetes["Allow"] = "POST";
       return r;
     }
-    return appelPont(requete, pairLocal);
+    return appelPont(requete);
   }
   if (requete.methode != "GET" && requete.methode != "HEAD") {
     auto r = refus(405, "Méthode non permise");
@@ -256,7 +166,7 @@ ReponseHttp ServeurPont::traiter(const RequeteHttp& requete, bool pairLocal) {
   return servirAsset(requete);
 }
 
-ReponseHttp ServeurPont::servirAsset(const RequeteHttp& requete) const {
+ReponseHttp ServeurPont::servirAsset(const http::Requete& requete) const {
   const assets::Asset* a = magasin_.trouver(requete.chemin);
   ReponseHttp r;
   if (a == nullptr) {
@@ -270,8 +180,8 @@ ReponseHttp ServeurPont::servirAsset(const RequeteHttp& requete) const {
   r.entetes["X-Content-Type-Options"] = "nosniff";
   r.entetes["Content-Security-Policy"] = politique_;
   r.entetes["Vary"] = "Accept-Encoding";
-  auto enc = requete.entetes.find("accept-encoding");
-  if (enc != requete.entetes.end() && minuscules(enc->second).find("br") != std::string::npos) {
+  const std::string* enc = requete.entete("accept-encoding");
+  if (enc && http::minuscules(*enc).find("br") != std::string::npos) {
     // Sent as stored: no work for the server, fewer bytes for the browser.
     r.entetes["Content-Encoding"] = "br";
     r.corps.assign(reinterpret_cast<const char*>(a->brotli), a->tailleBrotli);
@@ -281,14 +191,14 @@ ReponseHttp ServeurPont::servirAsset(const RequeteHttp& requete) const {
   return r;
 }
 
-ReponseHttp ServeurPont::appelPont(const RequeteHttp& requete, bool) {
-  auto origine = requete.entetes.find("origin");
-  if (origine != requete.entetes.end() && !origineAdmise(origine->second)) {
-    return refus(403, "Accès refusé : origine non autorisée");
-  }
+ReponseHttp ServeurPont::appelPont(const http::Requete& requete) {
+  const std::string* origine = requete.entete("origin");
+  if (origine && !origineAdmise(*origine)) return refus(403, "Accès refusé : origine non autorisée");
+  // The scheme in any case, then the secret.
   std::string jeton;
-  if (auto a = requete.entetes.find("authorization"); a != requete.entetes.end()) {
-    if (minuscules(a->second.substr(0, 7)) == "bearer ") jeton = rogner(a->second.substr(7));
+  if (const std::string* a = requete.entete("authorization")) {
+    const std::string_view v = *a;
+    if (http::minuscules(v.substr(0, 7)) == "bearer ") jeton = http::rognerEspaces(v.substr(7));
   }
   if (!plateforme::egaliteConstante(jeton, secret_)) {
     return refus(401, "Accès refusé : secret du pont absent ou invalide");

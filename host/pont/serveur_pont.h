@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "assets/magasin.h"
+#include "http/requete.h"
 #include "plateforme/reseau.h"
 #include "pont/repartiteur.h"
 
@@ -21,22 +22,16 @@ namespace vestra::pont {
 inline constexpr const char* kCheminPont = "/__pont__";
 inline constexpr std::size_t kCorpsPontMax = 64u * 1024u * 1024u;  // large backups travel as base64
 
-struct RequeteHttp {
-  std::string methode;
-  std::string chemin;   // target without its query
-  std::map<std::string, std::string> entetes;  // lower-case names
-  std::string corps;
-};
-
 struct ReponseHttp {
   int code = 200;
   std::map<std::string, std::string> entetes;
   std::string corps;
 };
 
-enum class Lecture { Complete, Invalide, TropGrande, Interrompue };
-// Reads one request (headers up to 64 KiB, body up to `corpsMax`, Content-Length only).
-Lecture lireRequeteHttp(const reseau::Socket& s, RequeteHttp& requete, std::size_t corpsMax);
+// How the bridge reads a request: the strict syntax, headers up to 64 KiB, a body up to
+// kCorpsPontMax given by its Content-Length.
+http::Limites limitesPont();
+// Status line, header fields in name order, Content-Length, and the body unless left out.
 std::string texteReponse(const ReponseHttp& r, bool avecCorps = true);
 
 class ServeurPont {
@@ -55,7 +50,7 @@ class ServeurPont {
   void arreter();
 
   // Answers one request (used by the connection threads; public for tests).
-  ReponseHttp traiter(const RequeteHttp& requete, bool pairLocal);
+  ReponseHttp traiter(const http::Requete& requete, bool pairLocal);
 
  private:
   const assets::Magasin& magasin_;
@@ -74,8 +69,8 @@ class ServeurPont {
 
   void boucleEcoute();
   void servirConnexion(reseau::Socket client);
-  ReponseHttp servirAsset(const RequeteHttp& requete) const;
-  ReponseHttp appelPont(const RequeteHttp& requete, bool pairLocal);
+  ReponseHttp servirAsset(const http::Requete& requete) const;
+  ReponseHttp appelPont(const http::Requete& requete);
   bool origineAdmise(const std::string& origine) const;
   bool hoteAdmis(const std::string& hote) const;
 };

@@ -44,18 +44,12 @@ TEST(Assets, RechercheParChemin) {
     const char* demande;
     const char* trouve;  // nullptr: absent
   } cas[] = {
-      {"/", "/index.html"},
-      {"", "/index.html"},
-      {"index.html", "/index.html"},
-      {"/index.html?v=2#haut", "/index.html"},
-      {"/?pont=1", "/index.html"},
-      {"/assets/app.js", "/assets/app.js"},
-      {"/ASSETS/app.js", nullptr},
-      {"/assets/../index.html", nullptr},
-      {"/assets", nullptr},
-      {"/assets/", nullptr},
-      {"/absent.js", nullptr},
-      {"//index.html", nullptr},
+      {"/", "/index.html"},          {"", "/index.html"},
+      {"index.html", "/index.html"}, {"/index.html?v=2#haut", "/index.html"},
+      {"/?pont=1", "/index.html"},   {"/assets/app.js", "/assets/app.js"},
+      {"/ASSETS/app.js", nullptr},   {"/assets/../index.html", nullptr},
+      {"/assets", nullptr},          {"/assets/", nullptr},
+      {"/absent.js", nullptr},       {"//index.html", nullptr},
   };
   for (const auto& c : cas) {
     const Asset* a = m.trouver(c.demande);
@@ -69,21 +63,6 @@ TEST(Assets, RechercheParChemin) {
   EXPECT_STREQ(m.trouver("/assets/app.js")->typeContenu, "text/javascript; charset=utf-8");
   EXPECT_STREQ(m.trouver("/icones/logo.svg")->typeContenu, "image/svg+xml");
   EXPECT_STREQ(m.trouver("/icones/bruit.bin")->typeContenu, "application/octet-stream");
-}
-
-TEST(Assets, TypesDeContenu) {
-  struct Cas {
-    const char* chemin;
-    const char* type;
-  } cas[] = {
-      {"/index.html", "text/html; charset=utf-8"}, {"/a/b.JS", "text/javascript; charset=utf-8"},
-      {"/s.css", "text/css; charset=utf-8"},       {"/f/Roboto-Regular.ttf", "font/ttf"},
-      {"/f/x.woff2", "font/woff2"},                {"/medias/logo.png", "image/png"},
-      {"/favicon.ico", "image/x-icon"},            {"/manifest.webmanifest", "application/manifest+json"},
-      {"/i.jpeg", "image/jpeg"},                   {"/d.json", "application/json"},
-      {"/sans-extension", "application/octet-stream"}, {"/dossier.v2/fichier", "application/octet-stream"},
-  };
-  for (const auto& c : cas) EXPECT_EQ(typeContenuPour(c.chemin), c.type) << c.chemin;
 }
 
 TEST(Assets, DonneesCorrompuesRefusees) {

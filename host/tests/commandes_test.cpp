@@ -41,15 +41,15 @@ TEST(Base64, Table) {
       {"QU*D", false, ""},
       {"", true, ""},
       {" Q U\tJ\nD\r\f", true, "ABC"},
-      {"QQ", true, "A"},           // trailing bits dropped
+      {"QQ", true, "A"},  // trailing bits dropped
       {"QQ==", true, "A"},
       {"QUI=", true, "AB"},
-      {"Q", true, ""},             // six bits make no byte
-      {"QQ==QUJD", true, "A"},     // decoding stops at the first "="
-      {"QQ=*", true, "A"},         // nothing after "=" is looked at
-      {"QU-D", false, ""},         // URL-safe alphabet is not the standard one
+      {"Q", true, ""},          // six bits make no byte
+      {"QQ==QUJD", true, "A"},  // decoding stops at the first "="
+      {"QQ=*", true, "A"},      // nothing after "=" is looked at
+      {"QU-D", false, ""},      // URL-safe alphabet is not the standard one
       {"QU_D", false, ""},
-      {"QUJD\v", false, ""},       // vertical tab is not in the white-space list
+      {"QUJD\v", false, ""},  // vertical tab is not in the white-space list
       {"QUJ\xC3\xA9", false, ""},
       {"/+/+", true, "\xff\xef\xfe"},
       {long76, true, attenduLong},
@@ -57,7 +57,9 @@ TEST(Base64, Table) {
   for (const auto& c : cas) {
     std::string sortie;
     EXPECT_EQ(decoderBase64(c.entree, sortie), c.ok) << c.entree;
-    if (c.ok) EXPECT_EQ(sortie, c.octets) << c.entree;
+    if (c.ok) {
+      EXPECT_EQ(sortie, c.octets) << c.entree;
+    }
   }
 }
 
@@ -107,9 +109,11 @@ struct Commandes : ::testing::Test {
   }
   void TearDown() override { fs::remove_all(maison); }
 
-  Resultat enregistrer(const std::string& dossier, const std::string& nom, const std::string& b64, bool ouvrir = false) {
-    return r.invoquerEtAttendre("enregistrer_fichier_local",
-                                {{"dossierApp", dossier}, {"nomFichier", nom}, {"contenuBase64", b64}, {"ouvrirApres", ouvrir}});
+  Resultat enregistrer(const std::string& dossier, const std::string& nom, const std::string& b64,
+                       bool ouvrir = false) {
+    return r.invoquerEtAttendre(
+        "enregistrer_fichier_local",
+        {{"dossierApp", dossier}, {"nomFichier", nom}, {"contenuBase64", b64}, {"ouvrirApres", ouvrir}});
   }
   static std::string lire(const fs::path& p) {
     std::ifstream f(p, std::ios::binary);
@@ -202,7 +206,8 @@ TEST_F(Commandes, OuvrirUrlExterne) {
 TEST(Processus, VecteursEtLancementReel) {
   EXPECT_EQ(vestra::plateforme::commandeOuvertureWindows("C:\\a b\\f.pdf"),
             (std::vector<std::string>{"cmd", "/C", "start", "", "C:\\a b\\f.pdf"}));
-  EXPECT_EQ(vestra::plateforme::commandeOuvertureXdg("/a b/f.pdf"), (std::vector<std::string>{"xdg-open", "/a b/f.pdf"}));
+  EXPECT_EQ(vestra::plateforme::commandeOuvertureXdg("/a b/f.pdf"),
+            (std::vector<std::string>{"xdg-open", "/a b/f.pdf"}));
   EXPECT_FALSE(vestra::plateforme::lancerDetache({"true"}).has_value());
   auto erreur = vestra::plateforme::lancerDetache({"programme-absent-vestra-orvalis"});
   ASSERT_TRUE(erreur.has_value());
@@ -217,7 +222,10 @@ TEST(Processus, VecteursEtLancementReel) {
 
 TEST(TexteAffichable, RemplaceLesOctetsInvalides) {
   EXPECT_EQ(texteAffichable("/home/awa/été"), "/home/awa/été");
-  EXPECT_EQ(texteAffichable("a\xff" "b"), "a\xEF\xBF\xBD" "b");
+  EXPECT_EQ(texteAffichable("a\xff"
+                            "b"),
+            "a\xEF\xBF\xBD"
+            "b");
   EXPECT_EQ(texteAffichable("\xC3"), "\xEF\xBF\xBD");
   EXPECT_EQ(texteAffichable("\xED\xA0\x80"), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");  // surrogate
 }

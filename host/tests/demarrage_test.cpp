@@ -60,8 +60,10 @@ TEST(Description, IdentiteFenetrePolitique) {
   EXPECT_EQ(d.fenetre.titre, "VESTRA Orvalis");
   EXPECT_EQ(std::tie(d.fenetre.largeur, d.fenetre.hauteur, d.fenetre.largeurMin, d.fenetre.hauteurMin),
             std::make_tuple(1200, 800, 360, 560));
-  EXPECT_NE(d.politiqueContenu.find("default-src 'self' 'unsafe-inline' 'unsafe-eval' data: blob:;"), std::string::npos);
-  EXPECT_NE(d.politiqueContenu.find("connect-src 'self' https://maj.vestra.example https://www.maj.vestra.example vestra://app "),
+  EXPECT_NE(d.politiqueContenu.find("default-src 'self' 'unsafe-inline' 'unsafe-eval' data: blob:;"),
+            std::string::npos);
+  EXPECT_NE(d.politiqueContenu.find(
+                "connect-src 'self' https://maj.vestra.example https://www.maj.vestra.example vestra://app "),
             std::string::npos);
   EXPECT_EQ(politiqueContenu("www.exemple.org").find("https://www.www."), std::string::npos);
 
@@ -148,9 +150,10 @@ namespace {
 // Runs the real program with a chosen environment; answers its exit status and stderr.
 std::pair<int, std::string> lancerProgramme(const std::vector<std::string>& args, const std::vector<std::string>& env) {
   // One file per test: ctest runs the tests of this program side by side.
-  const fs::path sortie = fs::path(::testing::TempDir()) /
-                          ("vestra-stderr-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
-                           "-" + std::to_string(::getpid()) + ".txt");
+  const fs::path sortie =
+      fs::path(::testing::TempDir()) /
+      ("vestra-stderr-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
+       std::to_string(::getpid()) + ".txt");
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 2, sortie.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);

@@ -19,23 +19,23 @@ TEST(NettoyerNom, Table) {
       {"../rapport.pdf", "_rapport.pdf"},
       {"a..b.pdf", "DEF"},
       {"Facture été 2026.pdf", "Facture _t_ 2026.pdf"},
-      {"éà!", "___"},                      // only "_" left: still usable
+      {"éà!", "___"},  // only "_" left: still usable
       {"", "DEF"},
       {"   ", "DEF"},
       {"...", "DEF"},
       {".cache", "cache"},
       {"rapport.", "rapport"},
-      {"  .x. ", "x"},                     // trimmed, then the dots go
+      {"  .x. ", "x"},  // trimmed, then the dots go
       {"C:\\Windows\\x.pdf", "C__Windows_x.pdf"},
       {"/etc/passwd", "_etc_passwd"},
-      {"a\tb\nc", "a_b_c"},                // control characters are not white space to keep
-      {"日本.txt", "__.txt"},              // one "_" per character, not per byte
+      {"a\tb\nc", "a_b_c"},    // control characters are not white space to keep
+      {"日本.txt", "__.txt"},  // one "_" per character, not per byte
       {"emoji 😀.pdf", "emoji _.pdf"},
-      {"\xff\xfe.bin", "__.bin"},          // invalid UTF-8: one "_" per byte
+      {"\xff\xfe.bin", "__.bin"},  // invalid UTF-8: one "_" per byte
       {"Nom_ok-1.2.csv", "Nom_ok-1.2.csv"},
-      {". .", "DEF"},                      // the dots uncover a lone space: nothing usable
-      {". a .", "a"},                      // never a leading or trailing space
-      {"a . . b", "a . . b"},              // inner dots and spaces stay
+      {". .", "DEF"},          // the dots uncover a lone space: nothing usable
+      {". a .", "a"},          // never a leading or trailing space
+      {"a . . b", "a . . b"},  // inner dots and spaces stay
   };
   for (const auto& c : cas) EXPECT_EQ(nettoyerNom(c.entree, "DEF"), c.attendu) << "entrée : " << c.entree;
 }
@@ -58,7 +58,8 @@ TEST(DossierDocuments, ReglesXdg) {
   fs::create_directories(config);
   {
     std::ofstream f(config / "user-dirs.dirs");
-    f << "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Bureau\"\nXDG_DOCUMENTS_DIR=\"$HOME/Mes documents\"\n";
+    f << "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Bureau\"\nXDG_DOCUMENTS_DIR=\"$HOME/Mes "
+         "documents\"\n";
   }
   const fs::path configAbsolu = fs::path(::testing::TempDir()) / "vestra-xdg-abs";
   fs::create_directories(configAbsolu);
@@ -77,7 +78,8 @@ TEST(DossierDocuments, ReglesXdg) {
       {{{"HOME", "/home/awa"}, {"XDG_CONFIG_HOME", configMaison.string()}}, "/home/awa/Documents"},
       {{{"HOME", "/home/awa"}, {"XDG_CONFIG_HOME", "/inexistant"}}, "/home/awa/Documents"},
       {{{"HOME", "/home/awa"}, {"XDG_DOCUMENTS_DIR", "/d"}}, "/d"},
-      {{{"HOME", "/home/awa"}, {"XDG_CONFIG_HOME", "/inexistant"}, {"XDG_DOCUMENTS_DIR", "docs"}}, "/home/awa/Documents"},
+      {{{"HOME", "/home/awa"}, {"XDG_CONFIG_HOME", "/inexistant"}, {"XDG_DOCUMENTS_DIR", "docs"}},
+       "/home/awa/Documents"},
       {{{"XDG_DATA_HOME", "/data"}}, "/data"},
       {{{"TMPDIR", "/t"}}, "/t"},
       {{}, "/tmp"},

@@ -99,10 +99,10 @@ TEST(Repartiteur, CommandeReseauSurUnAutreFil) {
                    o << std::this_thread::get_id();
                    return Resultat::succes(o.str());
                  }});
-  r.enregistrer({"cassee", {}, true, "Découverte interrompue : ",
-                 [](const Json&) -> Resultat { throw std::runtime_error("plus de mémoire"); }});
-  r.enregistrer({"locale_cassee", {}, false, {},
-                 [](const Json&) -> Resultat { throw std::runtime_error("boum"); }});
+  r.enregistrer({"cassee", {}, true, "Découverte interrompue : ", [](const Json&) -> Resultat {
+                   throw std::runtime_error("plus de mémoire");
+                 }});
+  r.enregistrer({"locale_cassee", {}, false, {}, [](const Json&) -> Resultat { throw std::runtime_error("boum"); }});
   std::ostringstream ici;
   ici << std::this_thread::get_id();
   auto res = r.invoquerEtAttendre("lente", nullptr);

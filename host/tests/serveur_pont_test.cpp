@@ -29,8 +29,9 @@ struct Serveur : ::testing::Test {
   std::thread filPont;
 
   void SetUp() override {
-    repartiteur.enregistrer({"echo", {{"texte", pont::TypeJson::Texte}}, false, {},
-                             [](const Json& a) { return pont::Resultat::succes(a["texte"]); }});
+    repartiteur.enregistrer({"echo", {{"texte", pont::TypeJson::Texte}}, false, {}, [](const Json& a) {
+                               return pont::Resultat::succes(a["texte"]);
+                             }});
     repartiteur.enregistrer({"lointaine", {}, true, "Tâche interrompue : ", [](const Json&) {
                                std::this_thread::sleep_for(std::chrono::milliseconds(50));
                                return pont::Resultat::succes("fini");
@@ -148,7 +149,7 @@ TEST_F(Serveur, PontDerriereLeSecret) {
                 .code,
             403);
   // A peer that is not this computer is refused before anything else.
-  pont::RequeteHttp distante{"GET", "/", {{"host", hote()}}, ""};
+  http::Requete distante{"GET", "/", {{"host", hote()}}, ""};
   EXPECT_EQ(serveur->traiter(distante, false).code, 403);
 }
 

@@ -1,11 +1,11 @@
 // Stand-alone LAN team server for the load benchmark: listens on 127.0.0.1 only,
 // holds a snapshot of N records and one open session, prints
 // {"jeton":...,"pid":...,"port":...} on one line, and stops when its standard input closes.
+#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <string>
-#include <unistd.h>
 
 #include "lan/serveur.h"
 
@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
                       {"est_exemple", false},
                       {"est_formation", false}});
   }
-  Json compte = {{"id", "c1"}, {"identifiant", "banc"}, {"nom_complet", "Banc d'essai"}, {"role", "gestionnaire"},
+  Json compte = {{"id", "c1"},    {"identifiant", "banc"}, {"nom_complet", "Banc d'essai"}, {"role", "gestionnaire"},
                  {"actif", true}, {"pin_hash_hex", "x"}};
   Json snapshot = {{"app_nom", "VESTRA Orvalis"},
                    {"app_version", "2.2.0"},
@@ -59,7 +59,8 @@ int main(int argc, char** argv) {
     std::lock_guard verrou(e.verrou);
     jeton = e.ouvrirSession(compte, "banc")["token"].get<std::string>();
   }
-  std::cout << compact(Json{{"jeton", jeton}, {"pid", static_cast<long>(::getpid())}, {"port", serveur.port()}}) << std::endl;
+  std::cout << compact(Json{{"jeton", jeton}, {"pid", static_cast<long>(::getpid())}, {"port", serveur.port()}})
+            << std::endl;
   std::string ligne;
   while (std::getline(std::cin, ligne)) {
   }

@@ -61,7 +61,8 @@ TEST_F(CommandesLan, ArgumentsRefusesAvantExecution) {
 }
 
 TEST_F(CommandesLan, CycleCompletParLesCommandes) {
-  auto demarrage = appeler("demarrer_serveur_wifi", {{"port", portTcpLibre()}, {"snapshotJson", compact(snapshotExemple(horlogeSysteme()))}});
+  auto demarrage = appeler("demarrer_serveur_wifi",
+                           {{"port", portTcpLibre()}, {"snapshotJson", compact(snapshotExemple(horlogeSysteme()))}});
   ASSERT_TRUE(demarrage.ok) << demarrage.erreur;
   ASSERT_TRUE(demarrage.valeur.is_string());
   Json etat = Json::parse(demarrage.valeur.get<std::string>());
@@ -79,7 +80,10 @@ TEST_F(CommandesLan, CycleCompletParLesCommandes) {
   Json apres = Json::parse(decision.valeur.get<std::string>());
   ASSERT_EQ(apres["sessions"].size(), 1u);
   const std::string jeton = apres["sessions"][0]["token"];
-  EXPECT_EQ(post(port, "/api/wifi/mutate", {{"type", "upsert"}, {"table", "t"}, {"op_uuid", "o1"}, {"record", {{"id", "r"}}}}, jeton).code, 200);
+  EXPECT_EQ(post(port, "/api/wifi/mutate",
+                 {{"type", "upsert"}, {"table", "t"}, {"op_uuid", "o1"}, {"record", {{"id", "r"}}}}, jeton)
+                .code,
+            200);
 
   auto tirage = appeler("tirer_mutations_wifi", Json::object());
   Json t = Json::parse(tirage.valeur.get<std::string>());

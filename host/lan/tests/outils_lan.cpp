@@ -62,9 +62,15 @@ std::uint16_t portUdpLibre() {
 
 Json snapshotExemple(std::int64_t t) {
   auto compte = [](const char* id, const char* ident, const char* role, bool actif, const char* pin) {
-    Json c = {{"id", id},         {"identifiant", ident}, {"nom_complet", std::string("Nom ") + ident},
-              {"role", role},     {"actif", actif},       {"sel_hex", std::string("sel-") + id},
-              {"pin_hash_hex", pin}, {"mot_de_passe_hash_hex", ""}, {"premier_acces", false}};
+    Json c = {{"id", id},
+              {"identifiant", ident},
+              {"nom_complet", std::string("Nom ") + ident},
+              {"role", role},
+              {"actif", actif},
+              {"sel_hex", std::string("sel-") + id},
+              {"pin_hash_hex", pin},
+              {"mot_de_passe_hash_hex", ""},
+              {"premier_acces", false}};
     return c;
   };
   Json awa = compte("c1", "awa", "gestionnaire", true, "pin1");
@@ -101,18 +107,20 @@ Json snapshotExemple(std::int64_t t) {
   i8["express"] = true;
   invitations.push_back(i8);
 
-  return Json{{"app_nom", "VESTRA Orvalis"},
-              {"app_version", "2.2.0"},
-              {"identifiant_paquet", "com.vestra.orvalis"},
-              {"structure", {{"nomOrganisme", "Boutique Awa"}, {"ville", "Brazzaville"}}},
-              {"comptes", {awa, koffi, lecteur, ancien, express, sansRole}},
-              {"invitations", invitations},
-              {"tables",
-               {{"ventes",
-                 {{{"id", "v1"}, {"version_enregistrement", 5}, {"cree_le", "2026-01-01T00:00:00.000Z"}, {"montant", 100}},
-                  {{"id", "v2"}, {"montant", 7}}}},
-                {"clients", Json::array()}}},
-              {"tombstones", {{{"table", "ventes"}, {"id", "v9"}, {"deleted_at", "2026-01-02T00:00:00.000Z"}, {"deleted_by", "x"}}}}};
+  return Json{
+      {"app_nom", "VESTRA Orvalis"},
+      {"app_version", "2.2.0"},
+      {"identifiant_paquet", "com.vestra.orvalis"},
+      {"structure", {{"nomOrganisme", "Boutique Awa"}, {"ville", "Brazzaville"}}},
+      {"comptes", {awa, koffi, lecteur, ancien, express, sansRole}},
+      {"invitations", invitations},
+      {"tables",
+       {{"ventes",
+         {{{"id", "v1"}, {"version_enregistrement", 5}, {"cree_le", "2026-01-01T00:00:00.000Z"}, {"montant", 100}},
+          {{"id", "v2"}, {"montant", 7}}}},
+        {"clients", Json::array()}}},
+      {"tombstones",
+       {{{"table", "ventes"}, {"id", "v9"}, {"deleted_at", "2026-01-02T00:00:00.000Z"}, {"deleted_by", "x"}}}}};
 }
 
 DossierTemporaire::DossierTemporaire() {
@@ -167,7 +175,8 @@ void ServeurLanTest::demarrer(const Json& snapshot) {
 }
 
 std::string ServeurLanTest::connecter(const std::string& identifiant, const std::string& pin, const std::string& mdp) {
-  auto r = post(port, "/api/wifi/login", Json{{"identifiant", identifiant}, {"pin_hash_hex", pin}, {"mot_de_passe_hash_hex", mdp}});
+  auto r = post(port, "/api/wifi/login",
+                Json{{"identifiant", identifiant}, {"pin_hash_hex", pin}, {"mot_de_passe_hash_hex", mdp}});
   EXPECT_EQ(r.code, 200) << r.corps;
   return texteOu(r.json(), "token");
 }

@@ -74,7 +74,9 @@ class ServeurLanTest : public ::testing::Test {
   void demarrer(const Json& snapshot);
   void avancer(std::int64_t ms) { *horloge += ms; }
   std::string connecter(const std::string& identifiant, const std::string& pin, const std::string& mdp = {});
-  ReponseBrute muter(const std::string& jeton, const Json& corps) { return post(port, "/api/wifi/mutate", corps, jeton); }
+  ReponseBrute muter(const std::string& jeton, const Json& corps) {
+    return post(port, "/api/wifi/mutate", corps, jeton);
+  }
 };
 
 }  // namespace vestra::lan::test

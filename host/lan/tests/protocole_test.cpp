@@ -100,11 +100,19 @@ TEST_F(Protocole, Sel) {
     Json attendu;
   };
   const std::vector<Cas> cas = {
-      {"identifiant=awa", 200, {{"a_mot_de_passe", true}, {"ok", true}, {"premier_acces", false}, {"sel_hex", "sel-c1"}}},
-      {"x=1&identifiant=+AWA+", 200, {{"a_mot_de_passe", true}, {"ok", true}, {"premier_acces", false}, {"sel_hex", "sel-c1"}}},
-      {"identifiant=koffi", 200, {{"a_mot_de_passe", false}, {"ok", true}, {"premier_acces", true}, {"sel_hex", "sel-c2"}}},
+      {"identifiant=awa",
+       200,
+       {{"a_mot_de_passe", true}, {"ok", true}, {"premier_acces", false}, {"sel_hex", "sel-c1"}}},
+      {"x=1&identifiant=+AWA+",
+       200,
+       {{"a_mot_de_passe", true}, {"ok", true}, {"premier_acces", false}, {"sel_hex", "sel-c1"}}},
+      {"identifiant=koffi",
+       200,
+       {{"a_mot_de_passe", false}, {"ok", true}, {"premier_acces", true}, {"sel_hex", "sel-c2"}}},
       {"identifiant=ancien", 403, {{"erreur", "Ce compte a été révoqué par le Propriétaire."}, {"ok", false}}},
-      {"identifiant=inconnu", 404, {{"erreur", "Identifiant collaborateur introuvable sur l'appareil maître."}, {"ok", false}}},
+      {"identifiant=inconnu",
+       404,
+       {{"erreur", "Identifiant collaborateur introuvable sur l'appareil maître."}, {"ok", false}}},
       {"", 404, {{"erreur", "Identifiant collaborateur introuvable sur l'appareil maître."}, {"ok", false}}},
   };
   for (const auto& c : cas) {
@@ -117,23 +125,31 @@ TEST_F(Protocole, Sel) {
 
 TEST_F(Protocole, ConnexionErreurs) {
   auto login = [](Json corps) { return [corps](Protocole& t) { return post(t.port, "/api/wifi/login", corps); }; };
-  verifierErreurs(*this, {
-      {"inconnu", login({{"identifiant", "zz"}, {"pin_hash_hex", "pin1"}}), 401, "Identifiant introuvable sur l'appareil maître."},
-      {"révoqué", login({{"identifiant", "ancien"}, {"pin_hash_hex", "pin4"}}), 403,
-       "Ce compte collaborateur a été révoqué par le Propriétaire."},
-      {"pin faux", login({{"identifiant", "awa"}, {"pin_hash_hex", "pin2"}, {"mot_de_passe_hash_hex", "mdp1"}}), 401, "Code PIN incorrect."},
-      {"pin vide", login({{"identifiant", "awa"}, {"pin_hash_hex", ""}, {"mot_de_passe_hash_hex", "mdp1"}}), 401, "Code PIN incorrect."},
-      {"pin de mauvais type", login({{"identifiant", "awa"}, {"pin_hash_hex", 1}}), 401, "Code PIN incorrect."},
-      {"mot de passe faux", login({{"identifiant", "awa"}, {"pin_hash_hex", "pin1"}, {"mot_de_passe_hash_hex", "mdp"}}), 401,
-       "Mot de passe incorrect."},
-      {"corps non JSON", [](Protocole& t) { return post(t.port, "/api/wifi/login", Json("pas du json")); }, 401,
-       "Identifiant introuvable sur l'appareil maître."},
-  });
+  verifierErreurs(
+      *this,
+      {
+          {"inconnu", login({{"identifiant", "zz"}, {"pin_hash_hex", "pin1"}}), 401,
+           "Identifiant introuvable sur l'appareil maître."},
+          {"révoqué", login({{"identifiant", "ancien"}, {"pin_hash_hex", "pin4"}}), 403,
+           "Ce compte collaborateur a été révoqué par le Propriétaire."},
+          {"pin faux", login({{"identifiant", "awa"}, {"pin_hash_hex", "pin2"}, {"mot_de_passe_hash_hex", "mdp1"}}),
+           401, "Code PIN incorrect."},
+          {"pin vide", login({{"identifiant", "awa"}, {"pin_hash_hex", ""}, {"mot_de_passe_hash_hex", "mdp1"}}), 401,
+           "Code PIN incorrect."},
+          {"pin de mauvais type", login({{"identifiant", "awa"}, {"pin_hash_hex", 1}}), 401, "Code PIN incorrect."},
+          {"mot de passe faux",
+           login({{"identifiant", "awa"}, {"pin_hash_hex", "pin1"}, {"mot_de_passe_hash_hex", "mdp"}}), 401,
+           "Mot de passe incorrect."},
+          {"corps non JSON", [](Protocole& t) { return post(t.port, "/api/wifi/login", Json("pas du json")); }, 401,
+           "Identifiant introuvable sur l'appareil maître."},
+      });
 }
 
 TEST_F(Protocole, ConnexionReussieEtCompteSansSecrets) {
   auto r = post(port, "/api/wifi/login",
-                {{"identifiant", " Awa "}, {"pin_hash_hex", "pin1"}, {"mot_de_passe_hash_hex", "mdp1"},
+                {{"identifiant", " Awa "},
+                 {"pin_hash_hex", "pin1"},
+                 {"mot_de_passe_hash_hex", "mdp1"},
                  {"device_label", std::string(100, 'x')}});
   ASSERT_EQ(r.code, 200) << r.corps;
   Json j = r.json();
@@ -163,8 +179,12 @@ TEST_F(Protocole, PremierAcces) {
   EXPECT_EQ(Json::parse(serveur->tirer())["comptes_maj"], nullptr);
 
   r = post(port, "/api/wifi/login",
-           {{"identifiant", "koffi"}, {"pin_hash_hex", "pin2"}, {"nouveau_sel_hex", "s2"}, {"nouveau_pin_hash_hex", "p2"},
-            {"nouveau_mdp_hash_hex", "m2"}, {"code_invite", " 777777 "}});
+           {{"identifiant", "koffi"},
+            {"pin_hash_hex", "pin2"},
+            {"nouveau_sel_hex", "s2"},
+            {"nouveau_pin_hash_hex", "p2"},
+            {"nouveau_mdp_hash_hex", "m2"},
+            {"code_invite", " 777777 "}});
   ASSERT_EQ(r.code, 200) << r.corps;
   EXPECT_EQ(r.json()["compte"]["premier_acces"], false);
   Json tirage = Json::parse(serveur->tirer());
@@ -179,7 +199,10 @@ TEST_F(Protocole, PremierAcces) {
     if (i["code"] == "777777") consommee = i["statut"] == "consommee";
   EXPECT_TRUE(consommee);
   // The new credentials are the ones that count from now on.
-  EXPECT_EQ(post(port, "/api/wifi/login", {{"identifiant", "koffi"}, {"pin_hash_hex", "pin2"}, {"mot_de_passe_hash_hex", "m2"}}).code, 401);
+  EXPECT_EQ(post(port, "/api/wifi/login",
+                 {{"identifiant", "koffi"}, {"pin_hash_hex", "pin2"}, {"mot_de_passe_hash_hex", "m2"}})
+                .code,
+            401);
   EXPECT_FALSE(connecter("koffi", "p2", "m2").empty());
 }
 
@@ -187,15 +210,17 @@ TEST_F(Protocole, RejoindreErreurs) {
   auto rejoindre = [](const char* code) {
     return [code](Protocole& t) { return post(t.port, "/api/wifi/rejoindre", Json{{"code", code}}); };
   };
-  verifierErreurs(*this, {
-      {"inconnu", rejoindre("999999"), 404, "Code d'invitation introuvable sur l'appareil maître."},
-      {"vide", rejoindre(""), 404, "Code d'invitation introuvable sur l'appareil maître."},
-      {"utilisée", rejoindre("222222"), 400, "Cette invitation a déjà été utilisée."},
-      {"annulée", rejoindre("333333"), 400, "Cette invitation a été annulée."},
-      {"expirée", rejoindre("444444"), 400, "Cette invitation de 15 minutes a expiré. Demandez-en une nouvelle au propriétaire."},
-      {"sans compte", rejoindre("555555"), 404, "Compte collaborateur associé introuvable."},
-      {"compte révoqué", rejoindre("666666"), 403, "Ce compte collaborateur a été révoqué."},
-  });
+  verifierErreurs(*this,
+                  {
+                      {"inconnu", rejoindre("999999"), 404, "Code d'invitation introuvable sur l'appareil maître."},
+                      {"vide", rejoindre(""), 404, "Code d'invitation introuvable sur l'appareil maître."},
+                      {"utilisée", rejoindre("222222"), 400, "Cette invitation a déjà été utilisée."},
+                      {"annulée", rejoindre("333333"), 400, "Cette invitation a été annulée."},
+                      {"expirée", rejoindre("444444"), 400,
+                       "Cette invitation de 15 minutes a expiré. Demandez-en une nouvelle au propriétaire."},
+                      {"sans compte", rejoindre("555555"), 404, "Compte collaborateur associé introuvable."},
+                      {"compte révoqué", rejoindre("666666"), 403, "Ce compte collaborateur a été révoqué."},
+                  });
   Json tirage = Json::parse(serveur->tirer());
   std::map<std::string, std::string> statuts;
   for (const auto& i : tirage["invitations_maj"]) statuts[i["code"]] = i["statut"];
@@ -206,8 +231,13 @@ TEST_F(Protocole, RejoindreErreurs) {
 TEST_F(Protocole, RejoindreModeConnexion) {
   auto r = post(port, "/api/wifi/rejoindre", {{"code", " 111111 "}});
   ASSERT_EQ(r.code, 200);
-  EXPECT_EQ(r.corps, compact(Json{{"a_mot_de_passe", true}, {"identifiant", "awa"}, {"nom_complet", "Nom awa"}, {"ok", true},
-                                  {"premier_acces", false}, {"role", "gestionnaire"}, {"sel_hex", "sel-c1"}}));
+  EXPECT_EQ(r.corps, compact(Json{{"a_mot_de_passe", true},
+                                  {"identifiant", "awa"},
+                                  {"nom_complet", "Nom awa"},
+                                  {"ok", true},
+                                  {"premier_acces", false},
+                                  {"role", "gestionnaire"},
+                                  {"sel_hex", "sel-c1"}}));
   Json tirage = Json::parse(serveur->tirer());
   EXPECT_EQ(tirage["invitations_maj"][0]["statut"], "reservee");
   EXPECT_TRUE(tirage["demandes"].empty());
@@ -274,10 +304,14 @@ TEST_F(Protocole, DemandeRefuseeEtExpiree) {
   auto r = get(port, "/api/wifi/statut-demande?demande_id=" + id);
   EXPECT_EQ(r.code, 200);
   EXPECT_EQ(r.corps, compact(Json{{"erreur", "Le patron a refusé cette demande : rapprochez-vous de lui si besoin."},
-                                  {"ok", false}, {"statut", "refusee"}}));
+                                  {"ok", false},
+                                  {"statut", "refusee"}}));
   Json tirage = Json::parse(serveur->tirer());
-  for (const auto& i : tirage["invitations_maj"])
-    if (i["code"] == "888888") EXPECT_EQ(i["statut"], "annulee");
+  for (const auto& i : tirage["invitations_maj"]) {
+    if (i["code"] == "888888") {
+      EXPECT_EQ(i["statut"], "annulee");
+    }
+  }
   auto inconnue = get(port, "/api/wifi/statut-demande?demande_id=dem-0000");
   EXPECT_EQ(inconnue.code, 404);
   EXPECT_EQ(inconnue.json()["erreur"], "Demande expirée : saisissez à nouveau un code à 6 chiffres.");
@@ -292,16 +326,20 @@ TEST_F(Protocole, DemandeRefuseeEtExpiree) {
 
 TEST_F(Protocole, Reconnexion) {
   auto reco = [](Json corps) { return [corps](Protocole& t) { return post(t.port, "/api/wifi/reconnexion", corps); }; };
-  const std::string parPatron = "Votre session a été révoquée par le patron : demandez-lui une nouvelle invitation si besoin.";
-  verifierErreurs(*this, {
-      {"inconnu", reco({{"identifiant", "zz"}, {"reconnect_secret", "rs1"}}), 401, parPatron},
-      {"révoqué", reco({{"identifiant", "ancien"}, {"reconnect_secret", "rs1"}}), 401, parPatron},
-      {"secret faux", reco({{"identifiant", "awa"}, {"reconnect_secret", "rs2"}}), 401,
-       "Votre session a été révoquée : saisissez un nouveau code à 6 chiffres."},
-      {"pas de secret", reco({{"identifiant", "koffi"}, {"reconnect_secret", ""}}), 401,
-       "Votre session a été révoquée : saisissez un nouveau code à 6 chiffres."},
-  });
-  EXPECT_EQ(post(port, "/api/wifi/reconnexion", {{"identifiant", "awa"}, {"reconnect_secret", "rs2"}}).json()["revoque"], true);
+  const std::string parPatron =
+      "Votre session a été révoquée par le patron : demandez-lui une nouvelle invitation si besoin.";
+  verifierErreurs(*this,
+                  {
+                      {"inconnu", reco({{"identifiant", "zz"}, {"reconnect_secret", "rs1"}}), 401, parPatron},
+                      {"révoqué", reco({{"identifiant", "ancien"}, {"reconnect_secret", "rs1"}}), 401, parPatron},
+                      {"secret faux", reco({{"identifiant", "awa"}, {"reconnect_secret", "rs2"}}), 401,
+                       "Votre session a été révoquée : saisissez un nouveau code à 6 chiffres."},
+                      {"pas de secret", reco({{"identifiant", "koffi"}, {"reconnect_secret", ""}}), 401,
+                       "Votre session a été révoquée : saisissez un nouveau code à 6 chiffres."},
+                  });
+  EXPECT_EQ(
+      post(port, "/api/wifi/reconnexion", {{"identifiant", "awa"}, {"reconnect_secret", "rs2"}}).json()["revoque"],
+      true);
   auto r = post(port, "/api/wifi/reconnexion", {{"identifiant", "awa"}, {"reconnect_secret", "rs1"}});
   ASSERT_EQ(r.code, 200);
   EXPECT_EQ(get(port, "/api/wifi/snapshot", r.json()["token"]).code, 200);
@@ -330,12 +368,13 @@ TEST_F(Protocole, ControleDuJeton) {
       return envoyerBrut(t.port, "GET /api/wifi/snapshot HTTP/1.1\r\n" + entete + "\r\n\r\n");
     };
   };
-  verifierErreurs(*this, {
-      {"aucun", avecEntete("Host: x"), 401, "Jeton de session manquant."},
-      {"basic", avecEntete("Authorization: Basic abc"), 401, "Jeton de session manquant."},
-      {"espaces", avecEntete("Authorization: Bearer   abc  "), 401, "Session inconnue ou expirée."},
-      {"presque", avecEntete("Authorization: Bearer " + presque), 401, "Session inconnue ou expirée."},
-  });
+  verifierErreurs(*this,
+                  {
+                      {"aucun", avecEntete("Host: x"), 401, "Jeton de session manquant."},
+                      {"basic", avecEntete("Authorization: Basic abc"), 401, "Jeton de session manquant."},
+                      {"espaces", avecEntete("Authorization: Bearer   abc  "), 401, "Session inconnue ou expirée."},
+                      {"presque", avecEntete("Authorization: Bearer " + presque), 401, "Session inconnue ou expirée."},
+                  });
   EXPECT_EQ(avecEntete("authorization:   bearer " + jeton + "  ")(*this).code, 200);
 }
 
@@ -407,23 +446,28 @@ TEST_F(Protocole, MutationErreurs) {
     return [jeton, corps](Protocole& t) { return t.muter(*jeton, corps); };
   };
   Json upsert = {{"type", "upsert"}, {"table", "ventes"}, {"op_uuid", "op-x"}, {"record", {{"id", "n1"}}}};
-  verifierErreurs(*this, {
-      {"lecteur", m(&lect, upsert), 403, "Rôle Lecteur : accès strictement en lecture seule."},
-      {"opérateur supprime", m(&oper, {{"type", "delete"}, {"table", "ventes"}, {"op_uuid", "o"}, {"id", "v1"}}), 403,
-       "Rôle Opérateur : suppression réservée au Gestionnaire ou au Propriétaire."},
-      {"sans table", m(&gest, {{"type", "upsert"}, {"op_uuid", "o"}, {"record", {{"id", "n"}}}}), 400,
-       "Paramètres de mutation incomplets (table/op_uuid)."},
-      {"sans op_uuid", m(&gest, {{"type", "upsert"}, {"table", "ventes"}, {"op_uuid", 3}}), 400,
-       "Paramètres de mutation incomplets (table/op_uuid)."},
-      {"suppression sans id", m(&gest, {{"type", "delete"}, {"table", "ventes"}, {"op_uuid", "o"}}), 400,
-       "Identifiant à supprimer manquant."},
-      {"sans enregistrement", m(&gest, {{"type", "upsert"}, {"table", "ventes"}, {"op_uuid", "o"}, {"record", "x"}}), 400,
-       "Enregistrement manquant."},
-      {"enregistrement sans id", m(&gest, {{"type", "upsert"}, {"table", "ventes"}, {"op_uuid", "o"}, {"record", {{"id", 4}}}}),
-       400, "Identifiant d'enregistrement manquant."},
-      {"type inconnu", m(&gest, {{"type", "patch"}, {"table", "ventes"}, {"op_uuid", "o"}}), 400, "Type de mutation inconnu."},
-      {"sans jeton", m(&vide, upsert), 401, "Jeton de session manquant."},
-  });
+  verifierErreurs(
+      *this,
+      {
+          {"lecteur", m(&lect, upsert), 403, "Rôle Lecteur : accès strictement en lecture seule."},
+          {"opérateur supprime", m(&oper, {{"type", "delete"}, {"table", "ventes"}, {"op_uuid", "o"}, {"id", "v1"}}),
+           403, "Rôle Opérateur : suppression réservée au Gestionnaire ou au Propriétaire."},
+          {"sans table", m(&gest, {{"type", "upsert"}, {"op_uuid", "o"}, {"record", {{"id", "n"}}}}), 400,
+           "Paramètres de mutation incomplets (table/op_uuid)."},
+          {"sans op_uuid", m(&gest, {{"type", "upsert"}, {"table", "ventes"}, {"op_uuid", 3}}), 400,
+           "Paramètres de mutation incomplets (table/op_uuid)."},
+          {"suppression sans id", m(&gest, {{"type", "delete"}, {"table", "ventes"}, {"op_uuid", "o"}}), 400,
+           "Identifiant à supprimer manquant."},
+          {"sans enregistrement",
+           m(&gest, {{"type", "upsert"}, {"table", "ventes"}, {"op_uuid", "o"}, {"record", "x"}}), 400,
+           "Enregistrement manquant."},
+          {"enregistrement sans id",
+           m(&gest, {{"type", "upsert"}, {"table", "ventes"}, {"op_uuid", "o"}, {"record", {{"id", 4}}}}), 400,
+           "Identifiant d'enregistrement manquant."},
+          {"type inconnu", m(&gest, {{"type", "patch"}, {"table", "ventes"}, {"op_uuid", "o"}}), 400,
+           "Type de mutation inconnu."},
+          {"sans jeton", m(&vide, upsert), 401, "Jeton de session manquant."},
+      });
   // None of the refused mutations was applied or queued.
   Json tirage = Json::parse(serveur->tirer());
   EXPECT_TRUE(tirage["mutations"].empty());
@@ -464,12 +508,12 @@ TEST_F(Protocole, VersionsEtConflits) {
     int version;
   };
   const std::vector<Cas> cas = {
-      {"op2", "v1", Json::object(), 7},                   // no base: current + 1
-      {"op3", "v1", {{"base_version", 10}}, 11},          // newer base wins
-      {"op4", "v2", Json::object(), 2},                   // stored without a version counts as 1
-      {"op5", "nouveau", {{"base_version", 4}}, 1},       // not stored: 1
-      {"op6", "v1", {{"base_version", 11.0}}, 12},        // a whole float is a whole number
-      {"op7", "v1", {{"base_version", -1}}, 13},          // not a valid base: ignored
+      {"op2", "v1", Json::object(), 7},              // no base: current + 1
+      {"op3", "v1", {{"base_version", 10}}, 11},     // newer base wins
+      {"op4", "v2", Json::object(), 2},              // stored without a version counts as 1
+      {"op5", "nouveau", {{"base_version", 4}}, 1},  // not stored: 1
+      {"op6", "v1", {{"base_version", 11.0}}, 12},   // a whole float is a whole number
+      {"op7", "v1", {{"base_version", -1}}, 13},     // not a valid base: ignored
   };
   for (const auto& x : cas) {
     SCOPED_TRACE(x.op);
@@ -491,7 +535,9 @@ TEST_F(Protocole, VersionsEtConflits) {
   EXPECT_EQ(snap["revision"], 9);
   Json tirage = Json::parse(serveur->tirer());
   ASSERT_EQ(tirage["mutations"].size(), 8u);
-  EXPECT_EQ(tirage["mutations"][0], (Json{{"op_uuid", "op1"}, {"type", "upsert"}, {"table", "ventes"}, {"record", rec}, {"utilisateur", "awa"}}));
+  EXPECT_EQ(
+      tirage["mutations"][0],
+      (Json{{"op_uuid", "op1"}, {"type", "upsert"}, {"table", "ventes"}, {"record", rec}, {"utilisateur", "awa"}}));
 }
 
 TEST_F(Protocole, SuppressionsEtTombstones) {
@@ -503,14 +549,16 @@ TEST_F(Protocole, SuppressionsEtTombstones) {
   // Deleting from a table the server never had still leaves a marker.
   EXPECT_EQ(muter(jeton, {{"type", "delete"}, {"table", "depenses"}, {"op_uuid", "d2"}, {"id", "x"}}).code, 200);
   // Re-creating a deleted record removes its marker.
-  EXPECT_EQ(muter(jeton, {{"type", "upsert"}, {"table", "ventes"}, {"op_uuid", "u1"}, {"record", {{"id", "v9"}}}}).code, 200);
+  EXPECT_EQ(muter(jeton, {{"type", "upsert"}, {"table", "ventes"}, {"op_uuid", "u1"}, {"record", {{"id", "v9"}}}}).code,
+            200);
   Json snap = get(port, "/api/wifi/snapshot", jeton).json();
   ASSERT_EQ(snap["tables"]["ventes"].size(), 2u);
   EXPECT_EQ(snap["tables"]["ventes"][0]["id"], "v2");
   EXPECT_EQ(snap["tables"]["ventes"][1]["id"], "v9");
-  EXPECT_EQ(snap["tombstones"],
-            (Json{{{"deleted_at", isoDepuisMs(kDebut + 5000)}, {"deleted_by", "awa"}, {"id", "v1"}, {"table", "ventes"}},
-                  {{"deleted_at", isoDepuisMs(kDebut + 5000)}, {"deleted_by", "awa"}, {"id", "x"}, {"table", "depenses"}}}));
+  EXPECT_EQ(
+      snap["tombstones"],
+      (Json{{{"deleted_at", isoDepuisMs(kDebut + 5000)}, {"deleted_by", "awa"}, {"id", "v1"}, {"table", "ventes"}},
+            {{"deleted_at", isoDepuisMs(kDebut + 5000)}, {"deleted_by", "awa"}, {"id", "x"}, {"table", "depenses"}}}));
   Json tirage = Json::parse(serveur->tirer());
   EXPECT_EQ(tirage["mutations"][0],
             (Json{{"id", "v1"}, {"op_uuid", "d1"}, {"table", "ventes"}, {"type", "delete"}, {"utilisateur", "awa"}}));
@@ -539,8 +587,9 @@ TEST_F(Protocole, SnapshotReappliqueLesMutationsEnAttente) {
 TEST_F(Protocole, ImbricationExtremeRefuseeSansPlantage) {
   const std::string jeton = connecter("awa", "pin1", "mdp1");
   const std::size_t n = 300000;
-  const std::string corps = "{\"type\":\"upsert\",\"table\":\"ventes\",\"op_uuid\":\"p1\",\"record\":{\"id\":\"z\",\"x\":" +
-                            std::string(n, '[') + std::string(n, ']') + "}}";
+  const std::string corps =
+      "{\"type\":\"upsert\",\"table\":\"ventes\",\"op_uuid\":\"p1\",\"record\":{\"id\":\"z\",\"x\":" +
+      std::string(n, '[') + std::string(n, ']') + "}}";
   auto r = muter(jeton, Json(corps));
   EXPECT_EQ(r.code, 400);  // counts as no JSON at all
   EXPECT_EQ(r.json()["erreur"], "Paramètres de mutation incomplets (table/op_uuid).");
@@ -549,7 +598,11 @@ TEST_F(Protocole, ImbricationExtremeRefuseeSansPlantage) {
   // 256 levels are still read.
   Json profond = Json::array();
   for (int i = 0; i < 250; ++i) profond = Json::array({profond});
-  EXPECT_EQ(muter(jeton, {{"type", "upsert"}, {"table", "ventes"}, {"op_uuid", "p2"}, {"record", {{"id", "z"}, {"x", profond}}}}).code, 200);
+  EXPECT_EQ(
+      muter(jeton,
+            {{"type", "upsert"}, {"table", "ventes"}, {"op_uuid", "p2"}, {"record", {{"id", "z"}, {"x", profond}}}})
+          .code,
+      200);
   EXPECT_EQ(get(port, "/api/wifi/snapshot", jeton).code, 200);
 }
 

@@ -162,7 +162,8 @@ TEST_F(Serveur, FichierIlisibleIgnore) {
 
 TEST_F(Serveur, AucuneMutationAccepteeNEstPerdue) {
   const std::string jeton = connecter("awa", "pin1", "mdp1");
-  Json corps = {{"type", "upsert"}, {"table", "clients"}, {"op_uuid", "op-perdu?"}, {"record", {{"id", "k1"}, {"nom", "Ali"}}}};
+  Json corps = {
+      {"type", "upsert"}, {"table", "clients"}, {"op_uuid", "op-perdu?"}, {"record", {{"id", "k1"}, {"nom", "Ali"}}}};
   ASSERT_EQ(muter(jeton, corps).code, 200);
   const std::uint64_t revision = Json::parse(serveur->etat())["revision"];
 
@@ -194,7 +195,8 @@ TEST_F(Serveur, AucuneMutationAccepteeNEstPerdue) {
 TEST_F(Serveur, RevocationAvantLePremierDemarrageNEffacePasLesFichiers) {
   const std::string jeton = connecter("awa", "pin1", "mdp1");
   const std::string autre = connecter("rapide", "pin5");
-  Json corps = {{"type", "upsert"}, {"table", "clients"}, {"op_uuid", "op-avant"}, {"record", {{"id", "k2"}, {"nom", "Binta"}}}};
+  Json corps = {
+      {"type", "upsert"}, {"table", "clients"}, {"op_uuid", "op-avant"}, {"record", {{"id", "k2"}, {"nom", "Binta"}}}};
   ASSERT_EQ(muter(jeton, corps).code, 200);
 
   // After a restart the page revokes a device and decides a request before starting the server.
@@ -350,7 +352,9 @@ class Decouverte : public ServeurLanTest {
 };
 
 TEST_F(Decouverte, ReponseUdpAvecEtSansCode) {
-  const std::string attendu = compact(Json{{"ok", true}, {"pkg", "com.vestra.orvalis"}, {"structure_nom", "Boutique Awa"},
+  const std::string attendu = compact(Json{{"ok", true},
+                                           {"pkg", "com.vestra.orvalis"},
+                                           {"structure_nom", "Boutique Awa"},
                                            {"url_base", "http://127.0.0.1:" + std::to_string(port)}});
   struct Cas {
     std::string pkg, code, reponse;
@@ -389,8 +393,9 @@ TEST(SondeDecouverte, CiblesEtDefautsDeProduction) {
                                         "192.168.49.1",    "192.168.1.1",  "192.168.0.1",   "127.0.0.1"};
   EXPECT_EQ(d.ciblesUdp, cibles);
   EXPECT_EQ(d.sondesHttp, (std::vector<std::string>{"192.168.43.1", "192.168.137.1", "172.20.10.1", "127.0.0.1"}));
-  EXPECT_EQ(d.candidatsLan, (std::vector<std::string>{"192.168.1.1:80", "192.168.0.1:80", "192.168.137.1:80",
-                                                      "192.168.43.1:80", "10.0.0.1:80", "172.16.0.1:80", "8.8.8.8:80"}));
+  EXPECT_EQ(d.candidatsLan,
+            (std::vector<std::string>{"192.168.1.1:80", "192.168.0.1:80", "192.168.137.1:80", "192.168.43.1:80",
+                                      "10.0.0.1:80", "172.16.0.1:80", "8.8.8.8:80"}));
   EXPECT_EQ(d.portUdp, 47821);
   EXPECT_EQ(d.portHttp, 47820);
   EXPECT_EQ(d.attenteReponseMs, 700);
@@ -406,7 +411,9 @@ TEST(SondeDecouverte, CiblesEtDefautsDeProduction) {
 TEST_F(Serveur, ListeDesAppliqueesPlafonneeA1000) {
   const std::string jeton = connecter("awa", "pin1", "mdp1");
   for (int i = 0; i < 1001; ++i) {
-    Json corps = {{"type", "upsert"}, {"table", "clients"}, {"op_uuid", "op-" + std::to_string(i)},
+    Json corps = {{"type", "upsert"},
+                  {"table", "clients"},
+                  {"op_uuid", "op-" + std::to_string(i)},
                   {"record", {{"id", "k" + std::to_string(i)}, {"nom", "Client"}}}};
     ASSERT_EQ(muter(jeton, corps).code, 200) << i;
   }

@@ -3,16 +3,17 @@
 #include <string>
 #include <thread>
 
-#include "lan/http.h"
+#include "http/requete.h"
 #include "plateforme/reseau.h"
 
 using vestra::http::LecteurRequete;
+using vestra::http::Lecture;
 using Etat = vestra::http::LecteurRequete::Etat;
 
 namespace {
 
-LecteurRequete lire(std::string_view octets, std::size_t morceau = 4096) {
-  LecteurRequete l;
+LecteurRequete lire(std::string_view octets, std::size_t morceau = 4096, vestra::http::Limites limites = {}) {
+  LecteurRequete l(limites);
   while (!octets.empty() && (l.etat() == Etat::Entete || l.etat() == Etat::Corps)) {
     l.ajouter(octets.substr(0, morceau));
     octets.remove_prefix(std::min(morceau, octets.size()));
@@ -92,34 +93,64 @@ TEST(LecteurRequete, RequetesMalFormeesRejetees) {
   EXPECT_EQ(lire("GET / HTTP/1.1\r\n\r\n", 1).etat(), Etat::Complet);
 }
 
-TEST(TexteHttp, RemplacementUtf8) {
-  EXPECT_EQ(vestra::http::utf8Remplace("caf\xC3\xA9"), "caf\xC3\xA9");
-  EXPECT_EQ(vestra::http::utf8Remplace("a\xFF" "b"), "a\xEF\xBF\xBD" "b");
-  EXPECT_EQ(vestra::http::utf8Remplace("\xE2\x82"), "\xEF\xBF\xBD");
-  EXPECT_EQ(vestra::http::utf8Remplace("\xED\xA0\x80"), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");
-}
-
-TEST(TexteHttp, ParametresDeRequete) {
-  using vestra::http::valeurParametre;
-  EXPECT_EQ(valeurParametre("identifiant=Jean+Paul&x=1", "identifiant"), "Jean Paul");
-  EXPECT_EQ(valeurParametre("a=1&identifiant=%C3%A9l%C3%A8ve", "identifiant"), "\xC3\xA9l\xC3\xA8ve");
-  EXPECT_EQ(valeurParametre("identifiant=100%&b", "identifiant"), "100%");
-  EXPECT_EQ(valeurParametre("identifiant=a%26identifiant%3Db", "identifiant"), "a");
-  EXPECT_EQ(valeurParametre("x=1&identifiant=2&identifiant=3", "identifiant"), "2");
-  EXPECT_EQ(valeurParametre("identifiant", "identifiant"), "");
-  EXPECT_EQ(valeurParametre("autre=1", "identifiant"), "");
-}
-
-TEST(ReponseHttp, FormatOctetPourOctet) {
-  EXPECT_EQ(vestra::http::entete(405, "text/plain", 18),
-            "HTTP/1.1 405 Method Not Allowed\r\nContent-Type: text/plain\r\nContent-Length: 18\r\n"
-            "Access-Control-Allow-Origin: *\r\nAccess-Control-Allow-Methods: GET, POST, OPTIONS\r\n"
-            "Access-Control-Allow-Headers: Content-Type, Authorization\r\nCache-Control: no-store\r\n"
-            "Connection: close\r\n\r\n");
-  EXPECT_STREQ(vestra::http::raison(418), "Internal Server Error");
-}
-
 // The reader over a real loopback connection, with its limits as parameters.
+// The bridge's syntax: what the loopback transport answers 400 (Invalide), 413
+// (TropGrande) or not at all (Interrompue).
+TEST(LecteurRequete, SyntaxeStricte) {
+  vestra::http::Limites limites;
+  limites.syntaxe = vestra::http::Syntaxe::Stricte;
+  limites.enteteMax = 1024;
+  limites.corpsMax = 100;
+  struct Cas {
+    std::string brut;
+    Lecture issue;
+    const char* methode;  // known even when refused
+  };
+  const Cas cas[] = {
+      {"GET /a?b#c HTTP/1.1\r\nHost: h\r\nX-Vide:\r\n\r\n", Lecture::Complete, "GET"},
+      {"POST / HTTP/1.1\r\nContent-Length: 3\r\n\r\nabc", Lecture::Complete, "POST"},
+      {"GET /  HTTP/1.1\r\n\r\n", Lecture::Invalide, ""},  // two spaces
+      {"GET / HTTQ/1.1\r\n\r\n", Lecture::Invalide, ""},
+      {"GET\t/ HTTP/1.1\r\n\r\n", Lecture::Invalide, ""},
+      {"HEAD x HTTP/1.1\r\n\r\n", Lecture::Invalide, "HEAD"},  // target without "/"
+      {"HEAD / HTTP/1.1\r\nsans deux-points\r\n\r\n", Lecture::Invalide, "HEAD"},
+      {"GET / HTTP/1.1\r\n: x\r\n\r\n", Lecture::Invalide, "GET"},
+      {"GET / HTTP/1.1\r\nHost: a\r\nhost: b\r\n\r\n", Lecture::Invalide, "GET"},
+      {"GET / HTTP/1.1\r\nOrigin: a\r\nORIGIN: a\r\n\r\n", Lecture::Invalide, "GET"},
+      {"GET / HTTP/1.1\r\nX: a\r\nX: b\r\n\r\n", Lecture::Complete, "GET"},  // the last one counts
+      {"POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n", Lecture::Invalide, "POST"},
+      {"POST / HTTP/1.1\r\nContent-Length: +3\r\n\r\nabc", Lecture::Invalide, "POST"},
+      {"POST / HTTP/1.1\r\nContent-Length: 101\r\n\r\n", Lecture::TropGrande, "POST"},
+      {"HEAD / HTTP/1.1\r\nContent-Length: 99999999999999999999999\r\n\r\n", Lecture::Invalide, "HEAD"},
+      {"POST / HTTP/1.1\r\nContent-Length: 8\r\n\r\nabc", Lecture::Interrompue, "POST"},
+      {"GET / HTTP/1.1\r\nHost: h\r\n", Lecture::Interrompue, ""},
+      {"GET / HTTP/1.1\r\nX: " + std::string(1100, 'a'), Lecture::TropGrande, ""},
+      // The end of the headers arrives with the bytes that pass the limit.
+      {"GET / HTTP/1.1\r\nX: " + std::string(1100, 'a') + "\r\n\r\n", Lecture::TropGrande, ""},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.brut.substr(0, 60));
+    for (std::size_t morceau : {std::size_t{1}, std::size_t{7}, std::size_t{4096}}) {
+      auto l = lire(c.brut, morceau, limites);
+      EXPECT_EQ(l.issue(), c.issue) << morceau;
+      EXPECT_EQ(l.etat(), c.issue == Lecture::Complete ? Etat::Complet : Etat::Rejet) << morceau;
+      EXPECT_EQ(l.requete().methode, c.methode) << morceau;
+    }
+  }
+  // Bytes past the body that came with the headers are a second request; later ones
+  // are never read.
+  const std::string deux = "POST / HTTP/1.1\r\nContent-Length: 3\r\n\r\nabcd";
+  EXPECT_EQ(lire(deux, 4096, limites).issue(), Lecture::Invalide);
+  EXPECT_EQ(lire(deux, 1, limites).requete().corps, "abc");
+
+  auto l = lire("GET /a?b#c HTTP/1.1\r\nHost:  h \t\r\nX: 1\r\nX: 2\r\n\r\n", 3, limites);
+  EXPECT_EQ(l.requete().chemin, "/a");
+  ASSERT_NE(l.requete().entete("host"), nullptr);
+  EXPECT_EQ(*l.requete().entete("host"), "h");
+  EXPECT_EQ(*l.requete().entete("x"), "2");
+  EXPECT_EQ(l.requete().entete("origin"), nullptr);
+}
+
 TEST(LireRequete, SurSocketAvecDelaiCourt) {
   using namespace vestra::reseau;
   int err = 0;
@@ -143,7 +174,7 @@ TEST(LireRequete, SurSocketAvecDelaiCourt) {
   vestra::http::Limites limites;
   limites.delaiLectureMs = 100;
   vestra::http::Requete r;
-  ASSERT_TRUE(vestra::http::lireRequete(s, limites, r));
+  ASSERT_EQ(vestra::http::lireRequete(s, limites, r), Lecture::Complete);
   EXPECT_EQ(r.corps, "ab");  // the time-out ends the body early
   client.join();
 }

@@ -106,18 +106,36 @@ export interface ResultatImport {
 
 const estObjet = (v: unknown): v is Record<string, unknown> => !!v && typeof v === 'object' && !Array.isArray(v);
 
+const TRANCHE_ECRITURE = 500;
+
+/** One bulk write of records as they are; the page keeps drawing between slices. */
 async function ecrireTelles(table: string, fiches: readonly Fiche[]): Promise<void> {
   if (fiches.length === 0) return;
   try {
     await transaction([table], 'readwrite', async (tx) => {
       const magasin = tx.objectStore(table);
-      let derniere: IDBRequest | null = null;
-      for (const f of fiches) derniere = magasin.put(f);
-      if (derniere) await requete(derniere);
+      for (let i = 0; i < fiches.length; i += TRANCHE_ECRITURE) {
+        let derniere: IDBRequest | null = null;
+        for (const f of fiches.slice(i, i + TRANCHE_ECRITURE)) derniere = magasin.put(f);
+        if (derniere) await requete(derniere);
+      }
     });
   } finally {
     tableRemplacee(table);
   }
+}
+
+/** The merge of one table, a slice of the package at a time so long tables never freeze the page. */
+async function fusionnerParTranches(locaux: Fiche[], recus: Fiche[], table: string) {
+  const total = { ajoutes: [] as Fiche[], remplaces: [] as Fiche[], conflits: [] as EntreeConflit[] };
+  for (let i = 0; i < recus.length; i += TRANCHE) {
+    const r = fusionnerEnregistrements(locaux, recus.slice(i, i + TRANCHE), table);
+    total.ajoutes.push(...r.ajoutes);
+    total.remplaces.push(...r.remplaces);
+    total.conflits.push(...r.conflits);
+    await respirer();
+  }
+  return total;
 }
 
 /**
@@ -139,7 +157,7 @@ export async function importerPaquet(texte: string, utilisateur: string): Promis
     // A record must be an object with an identifier to be matched and written.
     if (!recus.every((f) => estObjet(f) && typeof f.id === 'string')) throw new Error(`Fiche invalide dans ${table}`);
     const locaux = await transaction([table], 'readonly', (tx) => lireParLotsDans<Fiche>(tx, table));
-    const fusion = fusionnerEnregistrements(locaux, recus as Fiche[], table);
+    const fusion = await fusionnerParTranches(locaux, recus as Fiche[], table);
     await ecrireTelles(table, fusion.ajoutes);
     r.ajoutes += fusion.ajoutes.length;
     await ecrireTelles(table, fusion.remplaces);

@@ -111,12 +111,25 @@ async function ecrireFicheDans(e: EcritureFiches, a: FicheAEcrire): Promise<Fich
 }
 
 /** Saves records in one read-write transaction: all of them with their journal entries, or none. */
-function ecrireFiches(table: string, liste: FicheAEcrire[], utilisateur: string, formation: boolean): Promise<Fiche[]> {
+/**
+ * Something to write with a save or a deletion, in the same transaction (it may use
+ * the `meta` store): both happen, or neither.
+ */
+export type EcritureJointe = (tx: IDBTransaction) => Promise<unknown>;
+
+function ecrireFiches(
+  table: string,
+  liste: FicheAEcrire[],
+  utilisateur: string,
+  formation: boolean,
+  aussi?: EcritureJointe,
+): Promise<Fiche[]> {
   return transaction([table, 'journal', 'meta'], 'readwrite', async (tx) => {
     const e: EcritureFiches = { tx, table, utilisateur, formation, tombstones: null, tombstonesModifiees: false };
     const enregistrees: Fiche[] = [];
     for (const a of liste) enregistrees.push(await ecrireFicheDans(e, a));
     if (e.tombstonesModifiees && e.tombstones) await ecrireTombstonesDans(tx, e.tombstones);
+    if (aussi) await aussi(tx);
     return enregistrees;
   });
 }
@@ -128,9 +141,10 @@ export async function enregistrerFiche(
   fiche: Valeurs,
   utilisateur: string,
   formation = false,
+  aussi?: EcritureJointe,
 ): Promise<Fiche> {
   tableModule(table);
-  const [enregistree] = await ecrireFiches(table, [aEcrire(fiche)], utilisateur, formation);
+  const [enregistree] = await ecrireFiches(table, [aEcrire(fiche)], utilisateur, formation, aussi);
   return enregistree;
 }
 
@@ -151,7 +165,12 @@ export async function enregistrerFiches(
 }
 
 /** Deletes records and leaves a deletion marker for each id given. */
-export async function supprimerFiches(table: string, ids: string[], utilisateur: string): Promise<number> {
+export async function supprimerFiches(
+  table: string,
+  ids: string[],
+  utilisateur: string,
+  aussi?: EcritureJointe,
+): Promise<number> {
   tableModule(table);
   if (ids.length === 0) return 0;
   const maintenant = maintenantIso();
@@ -165,6 +184,7 @@ export async function supprimerFiches(table: string, ids: string[], utilisateur:
     }
     await ecrireTombstonesDans(tx, [...parCle.values()]);
     await ajouterJournalDans(tx, utilisateur, 'SUPPRESSION_GROUPEE', table, `nb=${ids.length}`);
+    if (aussi) await aussi(tx);
     return ids.length;
   });
 }

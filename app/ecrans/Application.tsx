@@ -5,7 +5,7 @@ import { lazy, Suspense, useCallback, useMemo, useRef, useState } from 'react';
 import produit from '../../produit.json';
 import { capacitesRole, normaliserRole } from '../comptes/roles';
 import { EcranVerrouillage } from '../comptes/EcranVerrouillage';
-import { ContexteCoquille, type Coquille } from '../coquille/contexte';
+import { ContexteCoquille, EVENEMENT_DONNEES_MODIFIEES, type Coquille } from '../coquille/contexte';
 import { identiteCourante, paysParCode, type Structure } from '../donnees/identite';
 import { Chargement } from './Chargement';
 import { EcranRejoindre } from './EcranRejoindre';
@@ -103,8 +103,10 @@ export function Application() {
     },
     [ouvrirModule],
   );
+  // Counts follow at once; team work (when the LAN server runs) hears of it too.
   const donneesModifiees = useCallback(() => {
     void recompter();
+    window.dispatchEvent(new Event(EVENEMENT_DONNEES_MODIFIEES));
   }, [recompter]);
 
   const coquille: Coquille = useMemo(

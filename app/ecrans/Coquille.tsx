@@ -8,6 +8,8 @@ import { Icone } from '../commun/ui/Icone';
 import { TitreAjuste } from '../commun/ui/TitreAjuste';
 import { MODULES, moduleParId } from '../donnees/catalogue';
 import { useCoquille } from '../coquille/contexte';
+import { BanniereDemandes } from '../equipe/BanniereDemandes';
+import { brancher } from '../equipe/equipe';
 import { ECRANS, accesAutorise, type Ecran, type EtatNavigation } from './navigation';
 import { EcranAccueil } from './EcranAccueil';
 import { EcranAVenir } from './EcranAVenir';
@@ -63,6 +65,17 @@ export function Coquille(props: Props) {
   const ecranAffiche: Ecran = accesAutorise(nav.ecran, capacites, secondaire) ? nav.ecran : 'accueil';
   const description = ECRANS[ecranAffiche];
   const module = moduleParId(nav.moduleId);
+
+  // Team work of the principal: collaborators' changes are applied whatever screen shows.
+  const { recompter, rechargerComptes } = c;
+  const identiteRef = useRef(c.identite);
+  identiteRef.current = c.identite;
+  useEffect(() => {
+    if (secondaire) return;
+    void brancher({ recompter, rechargerComptes, identite: () => identiteRef.current }).catch(() => {
+      /* the team screen shows the server as stopped */
+    });
+  }, [secondaire, recompter, rechargerComptes]);
 
   // Escape closes an open drawer, like the back action.
   useEffect(() => {
@@ -179,6 +192,7 @@ export function Coquille(props: Props) {
           </Bouton>
         </div>
       )}
+      {c.capacites.peutGererEquipe && !secondaire && <BanniereDemandes />}
       <header className="v-entete">
         {rail && nav.ecran !== 'accueil' && (
           <Bouton variante="discret" icone="chevron-gauche" etiquette="Retour" title="Retour" onClick={c.retour} />

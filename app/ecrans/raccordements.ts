@@ -1,6 +1,5 @@
 // Seams towards pieces built elsewhere in the page. Each one is found at build time
 // when its file exists, so the shell builds and runs before those pieces arrive.
-import { hotePresent, invoquer } from '../natif/pont';
 import type { Coquille } from '../coquille/contexte';
 
 type Chargeur<T> = () => Promise<T>;
@@ -25,12 +24,6 @@ export async function ouvrirRapportSynthese(coquille: Coquille): Promise<boolean
   if (typeof m.ouvrirRapportSynthese !== 'function') return false;
   await m.ouvrirRapportSynthese(coquille);
   return true;
-}
-
-// LAN team server state, asked of the native host at start when there is one.
-export async function etatServeurWifi(): Promise<unknown> {
-  if (!hotePresent()) return null;
-  return invoquer('etat_serveur_wifi', {});
 }
 
 // Secondary-device detection. Until team devices exist this page is always principal.

@@ -1,17 +1,97 @@
-// Team screen of the principal device. The shell hands it the sync card, which lives
-// in its own feature folder.
-import type { ReactNode } from 'react';
+// Team screen of the principal device: sharing on the shop's Wi-Fi, connected devices,
+// invitations with their QR code, accounts, and (from the shell) the sync card.
+import { useEffect, useState, type ReactNode } from 'react';
+import { Bouton } from '../commun/ui/Bouton';
+import { useCoquille } from '../coquille/contexte';
+import { actionImprimer } from '../documents/actions';
+import { ouvrirApercu } from '../documents/visionneuse';
+import { basculerPartage } from './actions';
+import { ComptesEquipe } from './ComptesEquipe';
+import { definirMessageEquipe, useEquipe } from './equipe';
+import { AppareilsConnectes } from './AppareilsConnectes';
+import { FormulaireInvitation } from './FormulaireInvitation';
+import { InvitationAffichee } from './InvitationAffichee';
+import { documentEquipe, nomFichierEquipe } from './rapportEquipe';
+import { VerificationCode } from './VerificationCode';
+import './equipe.css';
 
 export function EcranEquipe({ synchro }: { synchro: ReactNode }) {
+  const c = useCoquille();
+  const { rechargerComptes } = c;
+  const { serveur, message, invitationAffichee } = useEquipe();
+  const [reseau, setReseau] = useState('Wi-Fi Équipe');
+  const [enCours, setEnCours] = useState(false);
+
+  useEffect(() => {
+    void rechargerComptes();
+  }, [rechargerComptes]);
+
+  const rapport = (o: 'portrait' | 'landscape') =>
+    documentEquipe(c.comptes, serveur.url_base, serveur.actif, c.identite, o);
+  const partager = async () => {
+    setEnCours(true);
+    definirMessageEquipe(await basculerPartage(c.utilisateur));
+    setEnCours(false);
+  };
+
   return (
-    <div className="e-ecran" style={{ display: 'flex', flexDirection: 'column', gap: 16, maxWidth: 980 }}>
-      <section className="v-carte">
-        <h2>Équipe & Wi-Fi local</h2>
+    <div className="e-ecran">
+      <section className="v-carte e-carte" aria-labelledby="equipe-titre">
+        <h2 id="equipe-titre">Partage d'équipe Wi-Fi en 3 gestes</h2>
         <p className="v-doux">
-          Le travail en équipe sur le Wi-Fi de la boutique n'est pas encore disponible dans cette version. Vos données
-          restent sur cet appareil ; la synchronisation par paquet ci-dessous fonctionne dès maintenant.
+          Reliez un collaborateur sur le même Wi-Fi ou partage de connexion en moins de 30 secondes : saisissez son nom,
+          faites-lui taper les 6 chiffres ou scanner le QR Code, puis appuyez sur Accepter.
         </p>
+        <div className="e-entete">
+          <Bouton
+            icone="document"
+            onClick={() =>
+              ouvrirApercu({
+                typeDocument: 'liste',
+                orientation: 'portrait',
+                memoriser: false,
+                construire: rapport,
+                nomFichierPdf: nomFichierEquipe,
+                nomFichierPartage: nomFichierEquipe,
+                coquille: c,
+              })
+            }
+          >
+            Aperçu & PDF A4
+          </Bouton>
+          <Bouton
+            icone="imprimer"
+            onClick={async () => definirMessageEquipe(await actionImprimer(rapport('portrait')))}
+          >
+            Imprimer
+          </Bouton>
+          <span className={`e-badge ${serveur.actif ? 'e-badge--actif' : 'e-badge--arrete'}`}>
+            {serveur.actif ? "Partage d'équipe actif" : 'Partage arrêté'}
+          </span>
+          <Bouton
+            variante={serveur.actif ? 'secondaire' : 'primaire'}
+            disabled={enCours}
+            onClick={() => void partager()}
+          >
+            {serveur.actif ? 'Arrêter le partage Wi-Fi' : 'Activer le partage Wi-Fi local'}
+          </Bouton>
+        </div>
       </section>
+
+      {message && (
+        <div className="v-message v-message--info e-message" role="status" aria-live="polite">
+          <span>{message}</span>
+          <Bouton variante="discret" etiquette="Fermer le message" onClick={() => definirMessageEquipe(null)}>
+            Fermer
+          </Bouton>
+        </div>
+      )}
+
+      {serveur.actif && <AppareilsConnectes sessions={serveur.sessions} />}
+      <FormulaireInvitation reseau={reseau} definirReseau={setReseau} />
+      {invitationAffichee && <InvitationAffichee invitation={invitationAffichee} reseau={reseau} />}
+      <VerificationCode />
+      <ComptesEquipe />
       {synchro}
     </div>
   );

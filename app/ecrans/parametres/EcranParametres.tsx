@@ -21,7 +21,7 @@ const TITRES: Record<Rubrique, string> = {
 
 export function EcranParametres() {
   const c = useCoquille();
-  const { definirIdentite, utilisateur } = c;
+  const { definirIdentite, utilisateur, donneesModifiees } = c;
   // null: every section, one below the other.
   const [rubrique, setRubrique] = useState<Rubrique | null>(null);
   const [message, setMessage] = useState<string | null>(null);
@@ -32,11 +32,13 @@ export function EcranParametres() {
       try {
         definirIdentite(await enregistrerIdentite(identite, utilisateur));
         setMessage(texte);
+        // Team devices get the new identity with the next snapshot.
+        donneesModifiees();
       } catch (e) {
         setMessage(`Enregistrement de l'identité impossible : ${e instanceof Error ? e.message : String(e)}`);
       }
     },
-    [definirIdentite, utilisateur],
+    [definirIdentite, utilisateur, donneesModifiees],
   );
   const fermerSauvegarde = useCallback((texte?: string) => {
     setSauvegarde(null);

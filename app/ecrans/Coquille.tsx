@@ -9,7 +9,7 @@ import { TitreAjuste } from '../commun/ui/TitreAjuste';
 import { MODULES, moduleParId } from '../donnees/catalogue';
 import { useCoquille } from '../coquille/contexte';
 import { BanniereDemandes } from '../equipe/BanniereDemandes';
-import { brancher } from '../equipe/equipe';
+import { brancher, debrancher } from '../equipe/equipe';
 import { ECRANS, accesAutorise, type Ecran, type EtatNavigation } from './navigation';
 import { EcranAccueil } from './EcranAccueil';
 import { EcranAVenir } from './EcranAVenir';
@@ -75,6 +75,8 @@ export function Coquille(props: Props) {
     void brancher({ recompter, rechargerComptes, identite: () => identiteRef.current }).catch(() => {
       /* the team screen shows the server as stopped */
     });
+    // Locked or gone: the host keeps the changes it received until the next pull.
+    return debrancher;
   }, [secondaire, recompter, rechargerComptes]);
 
   // Escape closes an open drawer, like the back action.

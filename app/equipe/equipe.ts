@@ -84,7 +84,7 @@ export function snapshotCourant(): Promise<string> {
 }
 
 function planifier(): void {
-  const actif = etat.serveur.actif && hotePresent();
+  const actif = etat.serveur.actif && hotePresent() && liens !== null;
   if (actif && !minuterie) minuterie = setInterval(() => void tirerMutations(), PERIODE_CYCLE);
   if (!actif && minuterie) {
     clearInterval(minuterie);
@@ -175,4 +175,12 @@ export async function brancher(l: LiensEquipe): Promise<void> {
   }
   publier({ invitations: (await lireInvitations().catch(() => null)) ?? etat.invitations });
   if (hotePresent()) definirEtatServeur(await serveurWifi.etat());
+}
+
+/** Stops the cycle and stops listening (the session closed, or this device became a team device). */
+export function debrancher(): void {
+  liens = null;
+  if (typeof window !== 'undefined') window.removeEventListener(EVENEMENT_DONNEES_MODIFIEES, surChangement);
+  if (minuterie) clearInterval(minuterie);
+  minuterie = null;
 }

@@ -64,7 +64,7 @@ export function FormulaireInvitation({ reseau, definirReseau }: Props) {
             />
           )}
         </Champ>
-        <Champ libelle="Rôle dans l'équipe *" largeur="260px">
+        <Champ libelle="Rôle dans l'équipe *" largeur="360px">
           {(id) => (
             <select id={id} className="v-saisie" value={role} onChange={(e) => setRole(e.target.value)}>
               <option value="gestionnaire">Gestionnaire (écriture + suppression + audit)</option>

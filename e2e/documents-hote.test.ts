@@ -1,60 +1,37 @@
 // The real application served by the headless host: the synthesis report's PDF goes
 // through the host's command bridge into the Documents folder, and the journal screen
 // is reached through the shell's navigation.
-import { spawn, execFileSync, type ChildProcess } from 'node:child_process';
-import { existsSync, mkdtempSync, readFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { execFileSync } from 'node:child_process';
+import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { TAILLES, capture, lancerChromium, surveillerConsole, type Browser, type Page } from './outils';
+import {
+  TAILLES,
+  capture,
+  demarrerHoteSansFenetre,
+  lancerChromium,
+  surveillerConsole,
+  type Browser,
+  type HoteSansFenetre,
+  type Page,
+} from './outils';
 
-const BINAIRE = join(process.cwd(), 'build/host/vestra-orvalis');
-let hote: ChildProcess | null = null;
+let hoteLance: HoteSansFenetre;
 let maison: string;
 let adresse: string;
 let navigateur: Browser;
 let page: Page;
 
-/** Starts the host without a window on a free loopback port and reads the page address it prints. */
-function demarrerHote(): Promise<string> {
-  maison = mkdtempSync(join(tmpdir(), 'vestra-maison-'));
-  const env: NodeJS.ProcessEnv = { PATH: process.env.PATH, HOME: maison, LANG: 'C.UTF-8' };
-  const p = spawn(BINAIRE, ['--sans-fenetre', '--port', '0'], { env, stdio: ['ignore', 'pipe', 'pipe'] });
-  hote = p;
-  return new Promise((ok, ko) => {
-    let sortie = '';
-    const delai = setTimeout(() => ko(new Error(`L'hôte n'a pas donné son adresse : ${sortie}`)), 20000);
-    const lire = (morceau: Buffer) => {
-      sortie += morceau.toString();
-      const m = /Page : (http:\/\/127\.0\.0\.1:\d+\/#pont=[0-9a-f]{64})/.exec(sortie);
-      if (m) {
-        clearTimeout(delai);
-        ok(m[1]);
-      }
-    };
-    p.stdout!.on('data', lire);
-    p.stderr!.on('data', lire);
-    p.once('exit', (code) => {
-      clearTimeout(delai);
-      ko(new Error(`L'hôte s'est arrêté (${code}) : ${sortie}`));
-    });
-  });
-}
-
 beforeAll(async () => {
-  if (!existsSync(BINAIRE)) throw new Error(`Hôte introuvable : ${BINAIRE} (make build)`);
-  adresse = await demarrerHote();
+  hoteLance = await demarrerHoteSansFenetre();
+  ({ maison, adresse } = hoteLance);
   navigateur = await lancerChromium();
   page = await (await navigateur.newContext({ viewport: TAILLES.bureau })).newPage();
 });
 
 afterAll(async () => {
   await navigateur?.close();
-  if (hote && hote.exitCode === null) {
-    const fin = new Promise((ok) => hote!.once('exit', ok));
-    hote.kill('SIGTERM');
-    await fin;
-  }
+  await hoteLance?.arreter();
 });
 
 describe('documents in the application served by the host', () => {

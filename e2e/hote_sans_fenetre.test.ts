@@ -2,39 +2,19 @@
 // the program's embedded assets on 127.0.0.1, takes the bridge's secret out of its
 // address, and saves a real file through the loopback transport; calls without the
 // secret, from another origin or for another host are refused.
-import { spawn, type ChildProcess } from 'node:child_process';
+import type { ChildProcess } from 'node:child_process';
 import { request } from 'node:http';
-import { existsSync, mkdtempSync, readFileSync } from 'node:fs';
-import { rm } from 'node:fs/promises';
-import { tmpdir } from 'node:os';
+import { existsSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { capture, lancerChromium, surveillerConsole, type Browser } from './outils';
-
-const HOTE = join(process.cwd(), 'build/host/vestra-orvalis');
-
-function demarrerHote(maison: string): Promise<{ hote: ChildProcess; adresse: string }> {
-  const hote = spawn(HOTE, ['--sans-fenetre', '--port', '0'], {
-    env: { PATH: process.env.PATH ?? '/usr/bin:/bin', HOME: maison, LANG: 'C.UTF-8' },
-    stdio: ['ignore', 'pipe', 'pipe'],
-  });
-  let texte = '';
-  return new Promise((ok, ko) => {
-    const minuterie = setTimeout(() => ko(new Error(`pas d'adresse : ${texte}`)), 20000);
-    hote.stdout!.on('data', (d) => {
-      texte += String(d);
-      const m = /^Page : (http:\/\/127\.0\.0\.1:\d+\/#pont=[0-9a-f]{64})$/m.exec(texte);
-      if (m) {
-        clearTimeout(minuterie);
-        ok({ hote, adresse: m[1] });
-      }
-    });
-    hote.on('exit', (code) => {
-      clearTimeout(minuterie);
-      ko(new Error(`hôte arrêté (${code}) : ${texte}`));
-    });
-  });
-}
+import {
+  capture,
+  demarrerHoteSansFenetre,
+  lancerChromium,
+  surveillerConsole,
+  type Browser,
+  type HoteSansFenetre,
+} from './outils';
 
 /** Raw POST from Node, to send headers a browser would not let a page choose. */
 function poster(
@@ -60,27 +40,20 @@ function poster(
 }
 
 describe('hôte sans fenêtre et Chromium', () => {
+  let lance: HoteSansFenetre;
   let maison: string;
   let hote: ChildProcess;
   let adresse: string;
   let navigateur: Browser;
 
   beforeAll(async () => {
-    if (!existsSync(HOTE)) throw new Error(`${HOTE} absent : make build-host`);
-    maison = mkdtempSync(join(tmpdir(), 'vestra-sans-fenetre-'));
-    ({ hote, adresse } = await demarrerHote(maison));
+    lance = await demarrerHoteSansFenetre();
+    ({ maison, hote, adresse } = lance);
     navigateur = await lancerChromium();
   });
   afterAll(async () => {
     await navigateur?.close();
-    if (hote && hote.exitCode === null) {
-      const fin = new Promise((ok) => hote.once('exit', ok));
-      const force = setTimeout(() => hote.kill('SIGKILL'), 5000);
-      hote.kill('SIGTERM');
-      await fin;
-      clearTimeout(force);
-    }
-    await rm(maison, { recursive: true, force: true, maxRetries: 20, retryDelay: 200 });
+    await lance?.arreter();
   });
 
   it('la page utilise les vraies commandes natives par le transport local', async () => {

@@ -1,8 +1,6 @@
 // Shared helpers of the end-to-end tests: Debian's Chromium driven by playwright-core,
 // and the built page served on the loopback.
 import type { Browser, BrowserContext, Page } from 'playwright-core';
-import { spawn, type ChildProcess } from 'node:child_process';
-import { rm } from 'node:fs/promises';
 import { cpSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import type { Server } from 'node:http';
 import { tmpdir } from 'node:os';
@@ -81,52 +79,4 @@ export async function servirCopieDist(): Promise<{ url: string; fermer: () => Pr
   };
 }
 
-export const BINAIRE_HOTE = join(process.cwd(), 'build/host/vestra-orvalis');
-
-export interface HoteSansFenetre {
-  hote: ChildProcess;
-  /** The page's address with the bridge's secret, as the host printed it. */
-  adresse: string;
-  /** The host's own home folder (Documents, local data). */
-  maison: string;
-  arreter: () => Promise<void>;
-}
-
-/** The real host without a window, in a home folder of its own, on a free loopback port. */
-export async function demarrerHoteSansFenetre(): Promise<HoteSansFenetre> {
-  if (!existsSync(BINAIRE_HOTE)) throw new Error(`Hôte introuvable : ${BINAIRE_HOTE} (make build)`);
-  const maison = mkdtempSync(join(tmpdir(), 'vestra-maison-'));
-  const hote = spawn(BINAIRE_HOTE, ['--sans-fenetre', '--port', '0'], {
-    env: { PATH: process.env.PATH ?? '/usr/bin:/bin', HOME: maison, LANG: 'C.UTF-8' },
-    stdio: ['ignore', 'pipe', 'pipe'],
-  });
-  const adresse = await new Promise<string>((ok, ko) => {
-    let sortie = '';
-    const delai = setTimeout(() => ko(new Error(`L'hôte n'a pas donné son adresse : ${sortie}`)), 20000);
-    const lire = (morceau: Buffer) => {
-      sortie += morceau.toString();
-      const m = /Page : (http:\/\/127\.0\.0\.1:\d+\/#pont=[0-9a-f]{64})/.exec(sortie);
-      if (m) {
-        clearTimeout(delai);
-        ok(m[1]);
-      }
-    };
-    hote.stdout!.on('data', lire);
-    hote.stderr!.on('data', lire);
-    hote.once('exit', (code) => {
-      clearTimeout(delai);
-      ko(new Error(`L'hôte s'est arrêté (${code}) : ${sortie}`));
-    });
-  });
-  const arreter = async () => {
-    if (hote.exitCode === null && hote.signalCode === null) {
-      const fin = new Promise((ok) => hote.once('exit', ok));
-      const force = setTimeout(() => hote.kill('SIGKILL'), 5000);
-      hote.kill('SIGTERM');
-      await fin;
-      clearTimeout(force);
-    }
-    await rm(maison, { recursive: true, force: true, maxRetries: 20, retryDelay: 200 });
-  };
-  return { hote, adresse, maison, arreter };
-}
+export { BINAIRE_HOTE, demarrerHoteSansFenetre, type HoteSansFenetre } from '../outils/hote.mjs';

@@ -80,7 +80,7 @@ export function Application() {
   const capacites = useMemo(() => capacitesRole(role), [role]);
   droits.current = { capacites, secondaire };
 
-  const { pret, erreurDemarrage } = useDemarrage({
+  const { pret, erreurDemarrage, etatWifi } = useDemarrage({
     entrerSecondaire: () => definirSecondaire(true),
     demarrer: session.demarrer,
     definirIdentite,
@@ -234,6 +234,7 @@ export function Application() {
           fermerTiroirs={navigation.fermerTiroirs}
           continuerSaisie={navigation.continuerSaisie}
           quitterSansEnregistrer={navigation.quitterSansEnregistrer}
+          etatWifiDemarrage={etatWifi}
           conflitResolu={retirerPremier}
           reporterConflits={reporterConflits}
         />

@@ -42,6 +42,8 @@ interface Props {
   fermerTiroirs: () => void;
   continuerSaisie: () => void;
   quitterSansEnregistrer: () => void;
+  /** The team server's state read at start-up (null when none was read). */
+  etatWifiDemarrage: unknown;
   conflitResolu: () => void;
   reporterConflits: () => void;
 }
@@ -57,7 +59,7 @@ interface Entree {
 }
 
 export function Coquille(props: Props) {
-  const { nav, fermerTiroirs } = props;
+  const { nav, fermerTiroirs, etatWifiDemarrage } = props;
   const c = useCoquille();
   const { disposition, telephone, capacites, modeSecondaire: secondaire } = c;
   const [laterale, setLaterale] = useState(true);
@@ -72,12 +74,12 @@ export function Coquille(props: Props) {
   identiteRef.current = c.identite;
   useEffect(() => {
     if (secondaire) return;
-    void brancher({ recompter, rechargerComptes, identite: () => identiteRef.current }).catch(() => {
+    void brancher({ recompter, rechargerComptes, identite: () => identiteRef.current }, etatWifiDemarrage).catch(() => {
       /* the team screen shows the server as stopped */
     });
     // Locked or gone: the host keeps the changes it received until the next pull.
     return debrancher;
-  }, [secondaire, recompter, rechargerComptes]);
+  }, [secondaire, recompter, rechargerComptes, etatWifiDemarrage]);
 
   // Escape closes an open drawer, like the back action.
   useEffect(() => {

@@ -1,6 +1,7 @@
 // Seams towards pieces built elsewhere in the page. Each one is found at build time
 // when its file exists, so the shell builds and runs before those pieces arrive.
 import type { Coquille } from '../coquille/contexte';
+import { hotePresent, invoquer } from '../natif/pont';
 
 type Chargeur<T> = () => Promise<T>;
 
@@ -24,6 +25,13 @@ export async function ouvrirRapportSynthese(coquille: Coquille): Promise<boolean
   if (typeof m.ouvrirRapportSynthese !== 'function') return false;
   await m.ouvrirRapportSynthese(coquille);
   return true;
+}
+
+// LAN team server state, asked of the native host once at start when there is one; the
+// team work takes it up once a session opens.
+export async function etatServeurWifi(): Promise<unknown> {
+  if (!hotePresent()) return null;
+  return invoquer('etat_serveur_wifi', {});
 }
 
 // Secondary-device detection. Until team devices exist this page is always principal.

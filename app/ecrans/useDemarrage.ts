@@ -6,7 +6,7 @@ import { lireTout, ouvrirBase } from '../donnees/base';
 import type { Compte } from '../comptes/compte';
 import { CLE_SESSION, sessionAuDemarrage, type EtatSessionDemarrage } from '../comptes/session';
 import { lireIdentite, type Structure } from '../donnees/identite';
-import { detecterModeSecondaire } from './raccordements';
+import { detecterModeSecondaire, etatServeurWifi } from './raccordements';
 import { useDernier } from './useDernier';
 
 export interface ActionsDemarrage {
@@ -22,6 +22,8 @@ export interface ActionsDemarrage {
 export function useDemarrage(actions: ActionsDemarrage) {
   const [pret, setPret] = useState(false);
   const [erreurDemarrage, setErreurDemarrage] = useState('');
+  // The team server's state as the host gave it at start (null: no host, or no answer yet).
+  const [etatWifi, setEtatWifi] = useState<unknown>(null);
   const a = useDernier(actions);
 
   useEffect(() => {
@@ -40,6 +42,15 @@ export function useDemarrage(actions: ActionsDemarrage) {
       if (fini) return;
       a.current.demarrer(liste, depart);
       a.current.definirIdentite(identite);
+      // Start-up does not wait for the host's answer.
+      etatServeurWifi().then(
+        (etat) => {
+          if (!fini) setEtatWifi(etat);
+        },
+        () => {
+          // No answer: the team screen shows the server as stopped.
+        },
+      );
       // The lock screen needs no counts: it shows at once and they follow.
       if (depart.compte && !depart.verrouille) await a.current.recompter();
       else void a.current.recompter();
@@ -55,5 +66,5 @@ export function useDemarrage(actions: ActionsDemarrage) {
     };
   }, [a]);
 
-  return { pret, erreurDemarrage };
+  return { pret, erreurDemarrage, etatWifi };
 }

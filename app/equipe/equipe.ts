@@ -9,7 +9,7 @@ import { hotePresent } from '../natif/pont';
 import { appliquerEnAttente, garderMutations } from './enAttente';
 import { ecrireInvitations, lireInvitations, type Invitation } from './invitations';
 import { construireSnapshot } from './snapshot';
-import { ETAT_DEFAUT, serveurWifi, type EtatServeur } from './serveurWifi';
+import { ETAT_DEFAUT, lireEtat, serveurWifi, type EtatServeur } from './serveurWifi';
 
 export const PERIODE_CYCLE = 2000;
 /** Without any change seen, the server still gets a fresh snapshot this often. */
@@ -40,6 +40,7 @@ let relancer = false;
 let changements = 0;
 let changementsPousses = -1;
 let cyclesSansPoussee = 0;
+let etatPris = false;
 
 function publier(suite: Partial<EtatEquipe>): void {
   etat = { ...etat, ...suite };
@@ -162,7 +163,7 @@ const surChangement = () => signalerChangement();
  * left unapplied are applied, the invitation list is read, and a server still running
  * in the host is taken up with its cycle.
  */
-export async function brancher(l: LiensEquipe): Promise<void> {
+export async function brancher(l: LiensEquipe, etatDemarrage: unknown = null): Promise<void> {
   liens = l;
   if (typeof window !== 'undefined') {
     window.removeEventListener(EVENEMENT_DONNEES_MODIFIEES, surChangement);
@@ -174,7 +175,11 @@ export async function brancher(l: LiensEquipe): Promise<void> {
     /* applied at the next cycle */
   }
   publier({ invitations: (await lireInvitations().catch(() => null)) ?? etat.invitations });
-  if (hotePresent()) definirEtatServeur(await serveurWifi.etat());
+  // The state read at start-up is taken once; later sessions ask the host again.
+  if (etatDemarrage !== null && !etatPris) {
+    etatPris = true;
+    definirEtatServeur(lireEtat(etatDemarrage));
+  } else if (hotePresent()) definirEtatServeur(await serveurWifi.etat());
 }
 
 /** Stops the cycle and stops listening (the session closed, or this device became a team device). */

@@ -1,0 +1,64 @@
+// Team work on the principal with 20 000 sales, through the real host without a window:
+// the snapshot's size, the page's main-thread time for an idle pull cycle, and for a
+// cycle that pushes a fresh snapshot after a change of this page.
+import { lancerChromium } from '../outils/chromium.mjs';
+import { demarrerHoteSansFenetre } from '../outils/hote.mjs';
+import { afficher, mediane } from './mesures.mjs';
+import { semerVentes } from './semis.mjs';
+
+const N = 20000;
+let hote;
+try {
+  hote = await demarrerHoteSansFenetre();
+} catch (e) {
+  console.log(`Hôte indisponible (${e.message}) : banc d'équipe ignoré.`);
+  process.exit(0);
+}
+const navigateur = await lancerChromium();
+try {
+  const page = await (await navigateur.newContext({ viewport: { width: 1200, height: 800 } })).newPage();
+  const snapshots = [];
+  page.on('request', (r) => {
+    if (!r.url().endsWith('/__pont__')) return;
+    const corps = r.postData() ?? '';
+    if (corps.includes('"maj_snapshot_wifi"') || corps.includes('"demarrer_serveur_wifi"'))
+      snapshots.push(corps.length);
+  });
+  await page.goto(hote.adresse);
+  await page.getByLabel('Identifiant du Propriétaire *').fill('proprietaire');
+  await page.getByLabel('Code PIN personnel (6 chiffres) *').fill('246810');
+  await page.getByRole('button', { name: 'Créer le compte et démarrer' }).click();
+  await page.getByRole('heading', { name: /^Tableau de bord — / }).waitFor();
+  await semerVentes(page, N);
+  await page.getByRole('navigation', { name: 'Navigation principale' }).getByRole('button', { name: 'Équipe' }).click();
+  await page.getByRole('button', { name: 'Activer le partage Wi-Fi local' }).click();
+  await page.getByText("Partage d'équipe actif", { exact: true }).waitFor({ timeout: 60000 });
+
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send('Performance.enable');
+  const tempsTaches = async () =>
+    (await cdp.send('Performance.getMetrics')).metrics.find((m) => m.name === 'TaskDuration').value * 1000;
+  // Let the first cycles settle (the first one after the start pushes nothing new).
+  await page.waitForTimeout(5000);
+
+  const CYCLES = 10;
+  const t0 = await tempsTaches();
+  await page.waitForTimeout(CYCLES * 2000);
+  const repos = ((await tempsTaches()) - t0) / CYCLES;
+
+  const avecPoussee = [];
+  for (let i = 0; i < 3; i++) {
+    const avant = snapshots.length;
+    const debut = await tempsTaches();
+    await page.evaluate(() => window.dispatchEvent(new Event('vestra-donnees-modifiees')));
+    while (snapshots.length === avant) await page.waitForTimeout(100);
+    await page.waitForTimeout(500);
+    avecPoussee.push((await tempsTaches()) - debut);
+  }
+  afficher(`Taille du snapshot envoyé à l'hôte (${N} ventes)`, snapshots.at(-1) / 1024 / 1024, 'Mio');
+  afficher('Cycle sans rien à appliquer : temps du fil principal', repos, 'ms', '< 50 ms');
+  afficher('Cycle après un changement (snapshot reconstruit et poussé)', mediane(avecPoussee), 'ms');
+} finally {
+  await navigateur.close();
+  await hote.arreter();
+}

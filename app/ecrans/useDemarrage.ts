@@ -51,12 +51,17 @@ export function useDemarrage(actions: ActionsDemarrage) {
           // No answer: the team screen shows the server as stopped.
         },
       );
-      // The lock screen needs no counts: it shows at once and they follow.
-      if (depart.compte && !depart.verrouille) await a.current.recompter();
-      else void a.current.recompter();
+      // The lock screen needs no counts: it shows at once, and once it is idle the
+      // counts (which also fill the module screens' table copies) and the frame follow.
+      const ouverte = depart.compte && !depart.verrouille;
+      if (ouverte) await a.current.recompter();
       if (!fini) setPret(true);
-      if (typeof requestIdleCallback === 'function') requestIdleCallback(a.current.precharger, { timeout: 1500 });
-      else setTimeout(a.current.precharger, 300);
+      const ensuite = () => {
+        if (!ouverte) void a.current.recompter();
+        a.current.precharger();
+      };
+      if (typeof requestIdleCallback === 'function') requestIdleCallback(ensuite, { timeout: 1500 });
+      else setTimeout(ensuite, 300);
     })().catch((e: unknown) => {
       // The loading text stays; say why so the user can act (free space, private window).
       setErreurDemarrage(`Impossible d'ouvrir les données locales : ${e instanceof Error ? e.message : String(e)}`);

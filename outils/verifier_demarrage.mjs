@@ -4,7 +4,9 @@
 import { readFileSync } from 'node:fs';
 
 const INTERDITS = [
-  /^app\/(modules|documents|sauvegarde|synchro|equipe|secondaire|maj|formation)\//,
+  /^app\/(modules|documents|sauvegarde|synchro|equipe|maj|formation)\//,
+  // Of the team device, only what tells whether this page may be one.
+  /^app\/secondaire\/(?!(stockage|indices)\.ts$)/,
   /^app\/ecrans\/(Coquille|EcranAccueil|EcranAVenir|EcranJournal)\.tsx$/,
   /^app\/ecrans\/parametres\//,
   /node_modules\/pdfmake\//,

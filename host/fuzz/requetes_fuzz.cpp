@@ -65,6 +65,10 @@ void reinitialiser(lan::ServeurWifi& s) {
   e.sessions.clear();
   e.demandes.clear();
   e.appliquees.clear();
+  // The fixed clock would keep sign-in and join locked once a few guesses failed.
+  e.tentativesIdentifiant = lan::Tentatives();
+  e.tentativesConnexion = lan::Tentatives();
+  e.tentativesCode = lan::Tentatives();
   e.sessions.push_back({{"token", kJeton},
                         {"compte_id", "c1"},
                         {"identifiant", "awa"},

@@ -52,6 +52,7 @@ struct Requete {
   std::string chaineRequete;  // target after its first "?"
   std::string jeton;          // "Bearer " or "bearer " token of the last Authorization, empty when none
   std::size_t longueurContenu = 0;
+  std::string adressePair;  // "a.b.c.d" of the connected peer when the server sets it, else empty
 
   // Value of the last header named `nom` (lower case); nullptr when absent.
   const std::string* entete(std::string_view nom) const;

@@ -15,8 +15,12 @@ std::int64_t horlogeSysteme() {
   return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
 
-EtatServeur::EtatServeur(std::filesystem::path fichierEtat, std::filesystem::path fichierAttente, Horloge horloge)
-    : fichierEtat_(std::move(fichierEtat)),
+EtatServeur::EtatServeur(std::filesystem::path fichierEtat, std::filesystem::path fichierAttente, Horloge horloge,
+                         ReglesTentatives reglesTentatives)
+    : tentativesIdentifiant(reglesTentatives),
+      tentativesConnexion(reglesTentatives),
+      tentativesCode(reglesTentatives),
+      fichierEtat_(std::move(fichierEtat)),
       fichierAttente_(std::move(fichierAttente)),
       horloge_(horloge ? std::move(horloge) : Horloge(horlogeSysteme)) {}
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "lan/json_outils.h"
+#include "lan/tentatives.h"
 
 namespace vestra::lan {
 
@@ -37,7 +38,8 @@ struct VerificationSession {
 class EtatServeur {
  public:
   // Empty paths: nothing is persisted (no local data folder known).
-  EtatServeur(std::filesystem::path fichierEtat, std::filesystem::path fichierAttente, Horloge horloge);
+  EtatServeur(std::filesystem::path fichierEtat, std::filesystem::path fichierAttente, Horloge horloge,
+              ReglesTentatives reglesTentatives = {});
 
   std::mutex verrou;
   std::atomic<bool> actif{false};
@@ -59,6 +61,11 @@ class EtatServeur {
   bool invitationsModifiees = false;
   std::string adresseLan = "127.0.0.1";
   std::uint16_t port = 47820;
+  // Wrong secrets: sign-ins per account identifier and per client address, invitation
+  // codes per client address. Memory only.
+  Tentatives tentativesIdentifiant;
+  Tentatives tentativesConnexion;
+  Tentatives tentativesCode;
 
   std::int64_t maintenant() const { return horloge_(); }
 

@@ -25,6 +25,13 @@ Reponse erreur(int code, const std::string& message) {
   return reponseJson(code, e);
 }
 
+// 429 while a key has to wait; `attenteMs` is the longest wait among the keys asked.
+std::optional<Reponse> refusTentatives(std::int64_t attenteMs) {
+  if (attenteMs <= 0) return std::nullopt;
+  const std::int64_t secondes = (attenteMs + 999) / 1000;
+  return erreur(429, "Trop de tentatives : réessayez dans " + std::to_string(secondes) + " s.");
+}
+
 Json corpsJson(const http::Requete& r) {
   Json v;
   if (!analyser(r.corps, v)) v = nullptr;  // not JSON: counts as null
@@ -127,16 +134,33 @@ Reponse sel(EtatServeur& e, const http::Requete& req) {
 
 Reponse connexion(EtatServeur& e, const http::Requete& req) {
   Json b = corpsJson(req);
+  const std::string identifiant = http::minuscules(http::rogner(texteOu(b, "identifiant")));
+  const std::string& adresse = req.adressePair;
   std::lock_guard verrou(e.verrou);
-  Json* c = e.compteParIdentifiant(texteOu(b, "identifiant"));
-  if (!c) return erreur(401, "Identifiant introuvable sur l'appareil maître.");
+  const std::int64_t t = e.maintenant();
+  // Before any secret is looked at: while a key waits, even the right PIN is refused.
+  if (auto refus = refusTentatives(
+          std::max(e.tentativesConnexion.attente(adresse, t), e.tentativesIdentifiant.attente(identifiant, t))))
+    return *refus;
+  Json* c = e.compteParIdentifiant(identifiant);
+  if (!c) {
+    // Counted against the address only: an identifier without an account has nothing
+    // to protect, and random ones must not fill the table.
+    e.tentativesConnexion.echec(adresse, t);
+    return erreur(401, "Identifiant introuvable sur l'appareil maître.");
+  }
   if (!estVrai(*c, "actif")) return erreur(403, "Ce compte collaborateur a été révoqué par le Propriétaire.");
+  auto secretFaux = [&](const char* message) {
+    e.tentativesConnexion.echec(adresse, t);
+    e.tentativesIdentifiant.echec(identifiant, t);
+    return erreur(401, message);
+  };
   const std::string pin = texteOu(b, "pin_hash_hex");
   if (pin.empty() || !plateforme::egaliteConstante(pin, texteOu(*c, "pin_hash_hex")))
-    return erreur(401, "Code PIN incorrect.");
+    return secretFaux("Code PIN incorrect.");
   const std::string mdpStocke = texteOu(*c, "mot_de_passe_hash_hex");
   if (!mdpStocke.empty() && !plateforme::egaliteConstante(texteOu(b, "mot_de_passe_hash_hex"), mdpStocke))
-    return erreur(401, "Mot de passe incorrect.");
+    return secretFaux("Mot de passe incorrect.");
   if (estVrai(*c, "premier_acces")) {
     const std::string sel = texteOu(b, "nouveau_sel_hex"), nPin = texteOu(b, "nouveau_pin_hash_hex"),
                       nMdp = texteOu(b, "nouveau_mdp_hash_hex");
@@ -160,6 +184,8 @@ Reponse connexion(EtatServeur& e, const http::Requete& req) {
       }
     if (change) e.invitationsModifiees = true;
   }
+  e.tentativesConnexion.succes(adresse);
+  e.tentativesIdentifiant.succes(identifiant);
   Json compte = *c;
   const std::string jeton = e.ouvrirSession(compte, libelleAppareil(b))["token"].get<std::string>();
   e.persister();
@@ -171,6 +197,7 @@ Reponse rejoindre(EtatServeur& e, const http::Requete& req) {
   const std::string code(http::rogner(texteOu(b, "code")));
   std::lock_guard verrou(e.verrou);
   const std::int64_t t = e.maintenant();
+  if (auto refus = refusTentatives(e.tentativesCode.attente(req.adressePair, t))) return *refus;
   Json* inv = nullptr;
   if (!code.empty())
     for (auto& i : e.invitations)
@@ -178,7 +205,12 @@ Reponse rejoindre(EtatServeur& e, const http::Requete& req) {
         inv = &i;
         break;
       }
-  if (!inv) return erreur(404, "Code d'invitation introuvable sur l'appareil maître.");
+  if (!inv) {
+    // Only a code that does not exist is a failed guess; the other refusals name a
+    // real invitation.
+    e.tentativesCode.echec(req.adressePair, t);
+    return erreur(404, "Code d'invitation introuvable sur l'appareil maître.");
+  }
   const std::string statut = texteOu(*inv, "statut");
   if (statut == "consommee") return erreur(400, "Cette invitation a déjà été utilisée.");
   if (statut == "annulee") return erreur(400, "Cette invitation a été annulée.");
@@ -201,6 +233,9 @@ Reponse rejoindre(EtatServeur& e, const http::Requete& req) {
   }
   if (!compte) return erreur(404, "Compte collaborateur associé introuvable.");
   if (!estVrai(*compte, "actif")) return erreur(403, "Ce compte collaborateur a été révoqué.");
+  // Only the first presentation of a code clears the address's failures: one valid
+  // code presented again between guesses must not keep the count from growing.
+  if (statut != "reservee") e.tentativesCode.succes(req.adressePair);
   (*inv)["statut"] = "reservee";
   e.invitationsModifiees = true;
   const std::string libelle = libelleAppareil(b);

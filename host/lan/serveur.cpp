@@ -24,7 +24,8 @@ Resultat echec(std::string texte) { return Resultat{false, {}, std::move(texte)}
 }  // namespace
 
 ServeurWifi::ServeurWifi(OptionsServeur options)
-    : options_(std::move(options)), etat_(options_.fichierEtat, fichierAttentePour(options_), options_.horloge) {
+    : options_(std::move(options)),
+      etat_(options_.fichierEtat, fichierAttentePour(options_), options_.horloge, options_.tentatives) {
   // The files are read once, before anything can write them: a revocation or a
   // decision made before the first start would otherwise persist an empty memory
   // over the sessions and the pending changes of the last run. From here on the
@@ -235,6 +236,9 @@ void ServeurWifi::servirConnexion(reseau::Socket client) {
     reseau::rendreNonBloquant(client, false, erreur);
     http::Requete requete;
     if (http::lireRequete(client, options_.limites, requete) == http::Lecture::Complete) {
+      // Failed secrets are counted per address; a peer that cannot be named shares
+      // the empty one.
+      if (auto pair = reseau::adresseDistante(client, erreur)) requete.adressePair = pair->texteIp();
       Reponse reponse = router(etat_, options_.routage, requete);
       if (ecrireReponse(client, reponse)) {
         // Half-close, then read what the peer may still send (bounded): closing with

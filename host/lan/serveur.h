@@ -34,6 +34,8 @@ struct OptionsServeur {
   http::Limites limites;
   // Connections served at the same time; the excess is closed at once.
   std::size_t connexionsMax = 512;
+  // Wrong PINs and invitation codes before a wait.
+  ReglesTentatives tentatives;
 };
 
 struct Resultat {

@@ -148,6 +148,20 @@ std::optional<AdresseIPv4> adresseLocale(const Socket& s, int& erreur) {
   return depuisSockaddr(sa);
 }
 
+std::optional<AdresseIPv4> adresseDistante(const Socket& s, int& erreur) {
+  sockaddr_in sa{};
+  socklen_t longueur = sizeof sa;
+  if (::getpeername(s.fd(), reinterpret_cast<sockaddr*>(&sa), &longueur) != 0) {
+    erreur = errno;
+    return std::nullopt;
+  }
+  if (sa.sin_family != AF_INET) {
+    erreur = EAFNOSUPPORT;
+    return std::nullopt;
+  }
+  return depuisSockaddr(sa);
+}
+
 bool rendreNonBloquant(const Socket& s, bool nonBloquant, int& erreur) {
   int drapeaux = ::fcntl(s.fd(), F_GETFL, 0);
   if (drapeaux < 0) {

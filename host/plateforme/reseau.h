@@ -61,6 +61,8 @@ class Socket {
 // Binds and listens. On failure returns an invalid socket and sets `erreur`.
 Socket ecouterTcp(const AdresseIPv4& adresse, int fileAttente, int& erreur);
 std::optional<AdresseIPv4> adresseLocale(const Socket& s, int& erreur);
+// Address of the connected peer (IPv4 only).
+std::optional<AdresseIPv4> adresseDistante(const Socket& s, int& erreur);
 bool rendreNonBloquant(const Socket& s, bool nonBloquant, int& erreur);
 
 enum class Attente { Pret, Delai, Erreur };

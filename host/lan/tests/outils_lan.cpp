@@ -1,19 +1,18 @@
 #include "outils_lan.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <stdlib.h>
+#include <sys/socket.h>
 
 namespace vestra::lan::test {
 
 using namespace vestra::reseau;
 
-ReponseBrute envoyerBrut(std::uint16_t port, const std::string& octets, bool fermer) {
+namespace {
+
+ReponseBrute echanger(const Socket& s, const std::string& octets, bool fermer) {
   ReponseBrute r;
-  int erreur = 0;
-  Socket s = connecterTcp(AdresseIPv4{0x7f000001, port}, 2000, erreur);
-  if (!s.valide()) {
-    ADD_FAILURE() << "connexion impossible : " << texteErreur(erreur);
-    return r;
-  }
   definirDelais(s, 10000, 10000);
   envoyerTout(s, octets);
   if (fermer) fermerEcriture(s);
@@ -32,18 +31,63 @@ ReponseBrute envoyerBrut(std::uint16_t port, const std::string& octets, bool fer
   return r;
 }
 
+}  // namespace
+
+ReponseBrute envoyerBrut(std::uint16_t port, const std::string& octets, bool fermer) {
+  int erreur = 0;
+  Socket s = connecterTcp(AdresseIPv4{0x7f000001, port}, 2000, erreur);
+  if (!s.valide()) {
+    ADD_FAILURE() << "connexion impossible : " << texteErreur(erreur);
+    return {};
+  }
+  return echanger(s, octets, fermer);
+}
+
+ReponseBrute envoyerBrutDepuis(const std::string& source, std::uint16_t port, const std::string& octets) {
+  auto depuis = AdresseIPv4::depuisTexte(source, 0);
+  if (!depuis) {
+    ADD_FAILURE() << "adresse source invalide : " << source;
+    return {};
+  }
+  Socket s(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  sockaddr_in local{};
+  local.sin_family = AF_INET;
+  local.sin_addr.s_addr = htonl(depuis->ip);
+  sockaddr_in serveur{};
+  serveur.sin_family = AF_INET;
+  serveur.sin_addr.s_addr = htonl(0x7f000001);
+  serveur.sin_port = htons(port);
+  if (!s.valide() || ::bind(s.fd(), reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
+      ::connect(s.fd(), reinterpret_cast<sockaddr*>(&serveur), sizeof serveur) != 0) {
+    ADD_FAILURE() << "connexion depuis " << source << " impossible : " << texteErreur(derniereErreur());
+    return {};
+  }
+  return echanger(s, octets, false);
+}
+
 ReponseBrute get(std::uint16_t port, const std::string& cible, const std::string& jeton) {
   std::string req = "GET " + cible + " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
   if (!jeton.empty()) req += "Authorization: Bearer " + jeton + "\r\n";
   return envoyerBrut(port, req + "\r\n");
 }
 
-ReponseBrute post(std::uint16_t port, const std::string& cible, const Json& corps, const std::string& jeton) {
+namespace {
+
+std::string requetePost(const std::string& cible, const Json& corps, const std::string& jeton) {
   std::string texte = corps.is_string() ? corps.get<std::string>() : compact(corps);
   std::string req = "POST " + cible + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n";
   if (!jeton.empty()) req += "Authorization: Bearer " + jeton + "\r\n";
-  req += "Content-Length: " + std::to_string(texte.size()) + "\r\n\r\n" + texte;
-  return envoyerBrut(port, req);
+  return req + "Content-Length: " + std::to_string(texte.size()) + "\r\n\r\n" + texte;
+}
+
+}  // namespace
+
+ReponseBrute post(std::uint16_t port, const std::string& cible, const Json& corps, const std::string& jeton) {
+  return envoyerBrut(port, requetePost(cible, corps, jeton));
+}
+
+ReponseBrute postDepuis(const std::string& source, std::uint16_t port, const std::string& cible, const Json& corps) {
+  return envoyerBrutDepuis(source, port, requetePost(cible, corps, {}));
 }
 
 std::uint16_t portTcpLibre() {

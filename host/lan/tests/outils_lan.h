@@ -37,6 +37,9 @@ struct ReponseBrute {
 ReponseBrute envoyerBrut(std::uint16_t port, const std::string& octets, bool fermerEcriture = false);
 ReponseBrute get(std::uint16_t port, const std::string& cible, const std::string& jeton = {});
 ReponseBrute post(std::uint16_t port, const std::string& cible, const Json& corps, const std::string& jeton = {});
+// The same from another client address (any of 127.0.0.0/8 is this computer).
+ReponseBrute envoyerBrutDepuis(const std::string& source, std::uint16_t port, const std::string& octets);
+ReponseBrute postDepuis(const std::string& source, std::uint16_t port, const std::string& cible, const Json& corps);
 
 // A loopback port free right now (the server falls back to the next ones anyway).
 std::uint16_t portTcpLibre();

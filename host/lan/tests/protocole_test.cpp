@@ -140,7 +140,9 @@ TEST_F(Protocole, ConnexionErreurs) {
           {"mot de passe faux",
            login({{"identifiant", "awa"}, {"pin_hash_hex", "pin1"}, {"mot_de_passe_hash_hex", "mdp"}}), 401,
            "Mot de passe incorrect."},
-          {"corps non JSON", [](Protocole& t) { return post(t.port, "/api/wifi/login", Json("pas du json")); }, 401,
+          // From another address: the five wrong secrets above make this one wait.
+          {"corps non JSON",
+           [](Protocole& t) { return postDepuis("127.0.0.2", t.port, "/api/wifi/login", Json("pas du json")); }, 401,
            "Identifiant introuvable sur l'appareil maître."},
       });
 }

@@ -18,6 +18,25 @@ export async function lireTableParLots(table: string, lot = LOT): Promise<Fiche[
   return transaction([table], 'readonly', (tx) => lireParLotsDans<Fiche>(tx, table, lot));
 }
 
+/**
+ * On a team device the tables are the principal's, held in memory by the team session:
+ * it names itself the source here, and every read of a table answers from it.
+ */
+export type SourceTables = (table: string) => Fiche[];
+let source: SourceTables | null = null;
+
+/** Raised on the window whenever the source's tables changed, so open screens read them again. */
+export const EVENEMENT_TABLES_EXTERNES = 'vestra-tables-externes';
+
+export function definirSourceTables(s: SourceTables | null): void {
+  source = s;
+  oublierCopies();
+}
+
+export function signalerTablesExternes(): void {
+  if (typeof window !== 'undefined') window.dispatchEvent(new Event(EVENEMENT_TABLES_EXTERNES));
+}
+
 const COPIES = new Map<string, Fiche[]>();
 const SIGNATURES = new Map<string, string>();
 
@@ -65,6 +84,12 @@ const generation = (table: string) => GENERATIONS.get(table) ?? 0;
  * running share it instead of starting another one.
  */
 export async function relireTable(table: string): Promise<Fiche[] | null> {
+  if (source) {
+    const fiches = source(table);
+    if (COPIES.get(table) === fiches) return null;
+    retenir(table, fiches);
+    return fiches;
+  }
   const depart = generation(table);
   let enCours = EN_COURS.get(table);
   if (!enCours || enCours.generation !== depart) {
@@ -133,6 +158,11 @@ export function copieSupprimee(table: string, ids: readonly string[]): Fiche[] |
  * first opening of a module after start-up does not read its table a second time.
  */
 export async function lireTablesEtRetenir(tables: readonly string[]): Promise<Record<string, Fiche[]>> {
+  if (source) {
+    const lues: Record<string, Fiche[]> = {};
+    for (const t of tables) retenir(t, (lues[t] = source(t)));
+    return lues;
+  }
   const departs = new Map(tables.map((t) => [t, generation(t)] as const));
   const lues = await transaction([...tables], 'readonly', async (tx) => {
     const r: Record<string, Fiche[]> = {};

@@ -8,9 +8,9 @@ import { EcranVerrouillage } from '../comptes/EcranVerrouillage';
 import { ContexteCoquille, EVENEMENT_DONNEES_MODIFIEES, type Coquille } from '../coquille/contexte';
 import { identiteCourante, paysParCode, type Structure } from '../donnees/identite';
 import { Chargement } from './Chargement';
-import { EcranRejoindre } from './EcranRejoindre';
 import { EnTeteSimple } from './EnTeteSimple';
 import { useApparenceSession } from './useApparenceSession';
+import { useAppareilEquipe } from './useAppareilEquipe';
 import { useClavierVirtuel } from './useClavierVirtuel';
 import { useComptages } from './useComptages';
 import { useConflits } from './useConflits';
@@ -27,6 +27,7 @@ import { detecterApresMaj } from './versions';
 // The main frame loads while the lock screen is shown: the first screen needs less code.
 const chargerCadre = () => import('./Coquille').then((m) => ({ default: m.Coquille }));
 const Cadre = lazy(chargerCadre);
+const EcranRejoindre = lazy(() => import('../secondaire/EcranRejoindre').then((m) => ({ default: m.EcranRejoindre })));
 const EcranAssistant = lazy(() => import('../comptes/EcranAssistant').then((m) => ({ default: m.EcranAssistant })));
 
 // Fetch the frame once the first screen is up, so unlocking shows it without a wait.
@@ -49,7 +50,7 @@ export function Application() {
   const disposition = useDisposition();
   const telephone = disposition === 'telephone';
   useClavierVirtuel();
-  const { comptages, recompter } = useComptages(secondaire);
+  const { comptages, recompter } = useComptages();
   const { conflits, ajouterConflits, retirerPremier, reporterConflits } = useConflits();
   const { fermetures, surcouche, afficherSurcouche, signalerSurcouche, fermerSurcouches } = useSurcouches();
   // Navigation requests are checked against the rights of the session open when they come.
@@ -61,6 +62,7 @@ export function Application() {
   // The session and the appearance need each other: the theme follows the account,
   // and a lock applies the theme in force first.
   const themeLiens = useRef({ appliquerThemeCourant: () => {}, prendreThemeCompte: (_id: string) => {} });
+  const equipeLiens = useRef({ terminer: (_message: string) => {} });
   const session = useSession({
     secondaire,
     definirSecondaire,
@@ -71,17 +73,30 @@ export function Application() {
     definirIdentite,
     prendreThemeCompte: (id) => themeLiens.current.prendreThemeCompte(id),
     appliquerThemeCourant: () => themeLiens.current.appliquerThemeCourant(),
+    terminerSessionEquipe: (message) => equipeLiens.current.terminer(message),
   });
   const { compte, comptes, verrouille } = session;
   const apparence = useApparenceSession(compte?.id, verrouille, telephone);
   themeLiens.current = apparence;
+  const appareil = useAppareilEquipe({
+    definirCompteEquipe: session.definirCompteEquipe,
+    definirIdentite,
+    fermerSurcouches,
+    allerAccueil: navigation.allerAccueil,
+    recompter,
+    ajouterConflits,
+  });
+  equipeLiens.current = { terminer: (message) => void appareil.terminer(message) };
 
   const role = normaliserRole(compte?.role);
   const capacites = useMemo(() => capacitesRole(role), [role]);
   droits.current = { capacites, secondaire };
 
   const { pret, erreurDemarrage, etatWifi } = useDemarrage({
-    entrerSecondaire: () => definirSecondaire(true),
+    entrerSecondaire: async (d) => {
+      definirSecondaire(true);
+      await appareil.reprendre(d);
+    },
     demarrer: session.demarrer,
     definirIdentite,
     recompter,
@@ -187,7 +202,19 @@ export function Application() {
     return (
       <>
         <EnTeteSimple />
-        <EcranRejoindre onQuitter={() => void session.quitterSecondaire()} />
+        <Suspense fallback={<Chargement />}>
+          <EcranRejoindre
+            organisation={appareil.infos.organisation}
+            inviteParam={appareil.infos.inviteParam}
+            erreurInitiale={appareil.infos.erreur}
+            peutQuitter={appareil.infos.peutQuitter}
+            onConnecte={(r) => void appareil.ouvrir(r)}
+            onQuitter={async () => {
+              await appareil.quitterMode();
+              await session.quitterSecondaire();
+            }}
+          />
+        </Suspense>
       </>
     );
   }

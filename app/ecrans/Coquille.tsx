@@ -10,6 +10,8 @@ import { MODULES, moduleParId } from '../donnees/catalogue';
 import { useCoquille } from '../coquille/contexte';
 import { BanniereDemandes } from '../equipe/BanniereDemandes';
 import { brancher, debrancher } from '../equipe/equipe';
+import { BanniereConnexion } from '../secondaire/BanniereConnexion';
+import { resoudreConflitWifi } from '../secondaire/session';
 import { ECRANS, accesAutorise, type Ecran, type EtatNavigation } from './navigation';
 import { EcranAccueil } from './EcranAccueil';
 import { EcranAVenir } from './EcranAVenir';
@@ -197,6 +199,7 @@ export function Coquille(props: Props) {
         </div>
       )}
       {c.capacites.peutGererEquipe && !secondaire && <BanniereDemandes />}
+      {secondaire && <BanniereConnexion />}
       <header className="v-entete">
         {rail && nav.ecran !== 'accueil' && (
           <Bouton variante="discret" icone="chevron-gauche" etiquette="Retour" title="Retour" onClick={c.retour} />
@@ -397,7 +400,11 @@ export function Coquille(props: Props) {
       </Dialogue>
       {c.conflits.length > 0 && (
         <Suspense fallback={null}>
-          <DialogueConflits resolu={props.conflitResolu} reporter={props.reporterConflits} />
+          <DialogueConflits
+            resolu={props.conflitResolu}
+            reporter={props.reporterConflits}
+            resoudreWifi={secondaire ? resoudreConflitWifi : undefined}
+          />
         </Suspense>
       )}
       {props.surcouche}

@@ -8,6 +8,7 @@ import { MODULES } from '../donnees/catalogue';
 import { genererExemples } from '../donnees/fiches';
 import { libelleRole } from '../comptes/roles';
 import { useCoquille } from '../coquille/contexte';
+import { useSessionEquipe } from '../secondaire/session';
 import { paysParCode } from '../donnees/identite';
 import { ouvrirRapportSynthese, rapportDisponible } from './raccordements';
 import { fermerCarteMaj } from './versions';
@@ -19,6 +20,7 @@ interface Props {
 
 export function EcranAccueil({ versionAccueil, fermerVersionAccueil }: Props) {
   const c = useCoquille();
+  const equipe = useSessionEquipe();
   const [chargement, setChargement] = useState(false);
   const [message, setMessage] = useState('');
   const { identite, compte, comptages, telephone } = c;
@@ -136,7 +138,9 @@ export function EcranAccueil({ versionAccueil, fermerVersionAccueil }: Props) {
         {c.modeSecondaire && (
           <section className="v-carte v-chiffre" aria-label="Mode collaborateur">
             <span className="v-chiffre__libelle">Mode collaborateur</span>
-            <strong className="v-chiffre__valeur v-chiffre__valeur--texte">Hors ligne</strong>
+            <strong className="v-chiffre__valeur v-chiffre__valeur--texte">
+              {equipe.connecte ? 'Wi-Fi synchronisé' : 'Hors ligne'}
+            </strong>
           </section>
         )}
       </div>

@@ -33,8 +33,3 @@ export async function etatServeurWifi(): Promise<unknown> {
   if (!hotePresent()) return null;
   return invoquer('etat_serveur_wifi', {});
 }
-
-// Secondary-device detection. Until team devices exist this page is always principal.
-export async function detecterModeSecondaire(): Promise<boolean> {
-  return false;
-}

@@ -6,12 +6,15 @@ import { lireTout, ouvrirBase } from '../donnees/base';
 import type { Compte } from '../comptes/compte';
 import { CLE_SESSION, sessionAuDemarrage, type EtatSessionDemarrage } from '../comptes/session';
 import { lireIdentite, type Structure } from '../donnees/identite';
-import { detecterModeSecondaire, etatServeurWifi } from './raccordements';
+import { hotePresent } from '../natif/pont';
+import type { Detection } from '../secondaire/detection';
+import { lireIndices, peutEtreSecondaire } from '../secondaire/indices';
+import { etatServeurWifi } from './raccordements';
 import { useDernier } from './useDernier';
 
 export interface ActionsDemarrage {
-  /** This device was switched to the team-device mode. */
-  entrerSecondaire: () => void;
+  /** This page is a team device: its session is resumed when it can be. */
+  entrerSecondaire: (d: Detection) => Promise<void>;
   demarrer: (comptes: Compte[], depart: EtatSessionDemarrage) => void;
   definirIdentite: (identite: Structure) => void;
   recompter: () => Promise<void>;
@@ -31,10 +34,15 @@ export function useDemarrage(actions: ActionsDemarrage) {
     (async () => {
       await ouvrirBase();
       performance.mark?.('vestra-base');
-      if (await detecterModeSecondaire()) {
-        a.current.entrerSecondaire();
-        setPret(true);
-        return;
+      // Only a page that may be a team device asks the principal (and loads that code).
+      if (peutEtreSecondaire(lireIndices(), hotePresent())) {
+        const { detecterModeSecondaire } = await import('../secondaire/detection');
+        const d = await detecterModeSecondaire();
+        if (d.estSecondaire) {
+          await a.current.entrerSecondaire(d);
+          if (!fini) setPret(true);
+          return;
+        }
       }
       const [liste, identite] = await Promise.all([lireTout<Compte>('comptes'), lireIdentite()]);
       const depart = sessionAuDemarrage(liste, lireSession(CLE_SESSION));

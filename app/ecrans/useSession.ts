@@ -5,11 +5,22 @@ import { useCallback, useRef, useState } from 'react';
 import { ecrireLocal, ecrireSession, retirerSession } from '../commun/stockage';
 import { lireTout } from '../donnees/base';
 import type { Compte } from '../comptes/compte';
-import { CLE_SESSION, RAISON_MANUELLE, sessionAuDemarrage, type EtatSessionDemarrage } from '../comptes/session';
+import {
+  CLE_SESSION,
+  RAISON_ARRIERE_PLAN,
+  RAISON_MANUELLE,
+  sessionAuDemarrage,
+  type EtatSessionDemarrage,
+} from '../comptes/session';
 import type { Structure } from '../donnees/identite';
 import { useDernier } from './useDernier';
 
-export const CLE_MODE_SECONDAIRE = 'vestra-wifi-mode-secondaire';
+export { CLE_MODE as CLE_MODE_SECONDAIRE } from '../secondaire/stockage';
+import { CLE_MODE as CLE_MODE_SECONDAIRE } from '../secondaire/stockage';
+
+export const MSG_DECONNEXION_EQUIPE = "Vous avez été déconnecté de l'équipe.";
+const MSG_INACTIVITE_EQUIPE = "Session Wi-Fi expirée après 5 minutes d'inactivité.";
+const MSG_ARRIERE_PLAN_EQUIPE = "Session Wi-Fi fermée après 5 minutes d'inactivité.";
 
 /** What the session needs from the rest of the shell (stable functions). */
 export interface LiensSession {
@@ -24,6 +35,8 @@ export interface LiensSession {
   prendreThemeCompte: (compteId: string) => void;
   /** Applies the theme in force at once (before the lock screen shows). */
   appliquerThemeCourant: () => void;
+  /** Ends a team device's session with the message its join screen shows. */
+  terminerSessionEquipe: (message: string) => void;
 }
 
 export function useSession(liens: LiensSession) {
@@ -85,12 +98,13 @@ export function useSession(liens: LiensSession) {
     [l],
   );
 
-  /** End of a session by a timer: a lock, or on a team device the team logout. */
+  /** End of a session by a timer: a lock, or on a team device the end of its team session. */
   const terminerSession = useCallback(
     (motif: string) => {
       if (l.current.secondaire) {
-        l.current.fermerSurcouches();
-        setCompte(null);
+        l.current.terminerSessionEquipe(
+          motif === RAISON_ARRIERE_PLAN ? MSG_ARRIERE_PLAN_EQUIPE : MSG_INACTIVITE_EQUIPE,
+        );
       } else verrouillerAvec(motif);
     },
     [l, verrouillerAvec],
@@ -99,13 +113,19 @@ export function useSession(liens: LiensSession) {
   const verrouiller = useCallback(() => {
     l.current.appliquerThemeCourant();
     if (l.current.secondaire) {
-      // Team logout belongs to the secondary-device session; back to the join screen.
-      l.current.fermerSurcouches();
-      setCompte(null);
+      // Team logout belongs to the team session; back to the join screen.
+      l.current.terminerSessionEquipe(MSG_DECONNEXION_EQUIPE);
       return;
     }
     verrouillerAvec(RAISON_MANUELLE);
   }, [l, verrouillerAvec]);
+
+  /** A team device's session opened (or ended, with null): its account is the principal's. */
+  const definirCompteEquipe = useCallback((c: Compte | null) => {
+    if (c) derniereSaisie.current = Date.now();
+    setCompte(c);
+    setVerrouille(false);
+  }, []);
 
   const rechargerComptes = useCallback(async () => {
     setComptes(await lireTout<Compte>('comptes'));
@@ -145,6 +165,7 @@ export function useSession(liens: LiensSession) {
     terminerSession,
     rechargerComptes,
     passerSecondaire,
+    definirCompteEquipe,
     reprendreSession,
     quitterSecondaire,
   };

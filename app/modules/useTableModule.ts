@@ -6,6 +6,7 @@ import {
   copieEnregistree,
   copieSupprimee,
   copieTable,
+  EVENEMENT_TABLES_EXTERNES,
   prechargerTables,
   relireTable,
   vueMemorisee,
@@ -66,6 +67,13 @@ export function useTableModule(
     },
     [charger, formation],
   );
+
+  // On a team device the principal's data arrive with each refresh: read them again.
+  useEffect(() => {
+    const relire = () => void charger();
+    window.addEventListener(EVENEMENT_TABLES_EXTERNES, relire);
+    return () => window.removeEventListener(EVENEMENT_TABLES_EXTERNES, relire);
+  }, [charger]);
 
   useEffect(() => {
     let minuterie = 0;

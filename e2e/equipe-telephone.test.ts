@@ -94,8 +94,12 @@ async function inviter(nom: string, options: { identifiant?: string; motDePasse?
     await patron.getByLabel('Mot de passe initial').fill(options.motDePasse!);
   }
   await patron.getByRole('button', { name: 'Inviter un collaborateur' }).click();
-  await expect.poll(() => patron.getByTestId('code-invitation').textContent()).toMatch(/^\d{6}$/);
-  return (await patron.getByTestId('code-invitation').textContent())!;
+  // The code of this invitation, from its own message (an older one may still be shown).
+  const message = patron
+    .locator('.e-message > span')
+    .filter({ hasText: options.identifiant ? /^Collaborateur créé/ : `Invitation prête pour ${nom}` });
+  await message.waitFor();
+  return /(\d{6})/.exec((await message.textContent())!)![1];
 }
 
 async function nouvelleVente(tel: Page, client: string) {
@@ -170,6 +174,48 @@ describe('a collaborator phone in quick mode', () => {
     );
     expect(ordre).toEqual([...ordre].sort((a, b) => a - b));
 
+    // The principal edits a record; the phone edits its older copy: a Wi-Fi conflict.
+    const conflit = async (choix: 'Garder ma version locale' | 'Prendre la version distante', client: string) => {
+      await patron.evaluate(async () => {
+        const db: IDBDatabase = await new Promise((ok) => {
+          const r = indexedDB.open('vestra_com_vestra_orvalis');
+          r.onsuccess = () => ok(r.result);
+        });
+        await new Promise<void>((ok) => {
+          const tx = db.transaction('ventes_factures', 'readwrite');
+          const magasin = tx.objectStore('ventes_factures');
+          const q = magasin.get('ex-module1-2');
+          q.onsuccess = () => {
+            const f = q.result;
+            magasin.put({
+              ...f,
+              client_nom: 'Modifié au comptoir',
+              version_enregistrement: f.version_enregistrement + 5,
+            });
+          };
+          tx.oncomplete = () => ok();
+        });
+        db.close();
+        window.dispatchEvent(new Event('vestra-donnees-modifiees'));
+      });
+      await page.getByRole('button', { name: 'Actions pour Kit professionnel B' }).click();
+      await page.getByRole('button', { name: "Modifier l'enregistrement" }).click();
+      await page.locator('#client_nom').fill(client);
+      await page.getByRole('button', { name: 'Mettre à jour' }).click();
+      const d = page.getByRole('dialog', { name: /^Conflit de synchronisation/ });
+      await d.getByText('Conflit Wi-Fi (HTTP 409)').waitFor({ timeout: 10000 });
+      await capture(page, 'telephone-conflit');
+      await d.getByRole('button', { name: choix }).click();
+      await d.waitFor({ state: 'detached' });
+    };
+    await conflit('Garder ma version locale', 'Gardé sur le téléphone');
+    await expect
+      .poll(async () => (await ventesDuPatron()).find((v) => v.id === 'ex-module1-2')?.client_nom, { timeout: 8000 })
+      .toBe('Gardé sur le téléphone');
+    await conflit('Prendre la version distante', 'Abandonné');
+    await page.waitForTimeout(2500);
+    expect((await ventesDuPatron()).find((v) => v.id === 'ex-module1-2')?.client_nom).toBe('Modifié au comptoir');
+
     // A reload keeps the session; a new window reconnects silently through the record.
     await page.reload();
     await page.getByRole('heading', { name: /^Tableau de bord — / }).waitFor({ timeout: 15000 });
@@ -196,7 +242,52 @@ describe('a collaborator phone in quick mode', () => {
       .waitFor();
     await capture(page, 'telephone-revoque');
     // Only what the test caused: requests cut while offline, and the withdrawn session's 401.
-    expect(tel.erreurs.filter((e) => !/net::ERR_FAILED|status of 401/.test(e))).toEqual([]);
+    expect(tel.erreurs.filter((e) => !/net::ERR_FAILED|status of (401|409)/.test(e))).toEqual([]);
+    await tel.contexte.close();
+  });
+});
+
+describe('a collaborator in custom mode', () => {
+  it('joins by pasting the link, then personalises password and PIN at the first sign-in', async () => {
+    const code = await inviter('Bintou Keita', { identifiant: 'Caisse1', motDePasse: 'initial-123', pin: '111111' });
+    const tel = await ouvrirPage(navigateur, 'telephone');
+    const page = tel.page;
+    await page.goto(`${base}/`);
+    await page.getByRole('heading', { name: 'Rejoindre mon équipe' }).waitFor();
+    // The whole link pasted in the code field: read at once and submitted.
+    await page.getByLabel('Code à 6 chiffres (valable 15 minutes) *').fill(`${base}/rejoindre-equipe?invite=${code}`);
+    await page.getByRole('heading', { name: 'Connexion collaborateur' }).waitFor();
+    await page
+      .getByText(
+        'Invitation validée pour Bintou Keita. Personnalisez maintenant votre mot de passe et votre code secret.',
+      )
+      .waitFor();
+    expect(await page.getByLabel('Identifiant collaborateur *').inputValue()).toBe('caisse1');
+    await page.getByLabel('Mot de passe initial (remis par le patron) *').fill('initial-123');
+    await page.getByLabel('Code PIN initial à 6 chiffres *').fill('111111');
+    await page.getByLabel('Nouveau mot de passe personnel (6+ car.) *').fill('perso-456');
+    await page.getByLabel('Confirmer le nouveau mot de passe *').fill('perso-456');
+    await page.getByLabel('Nouveau PIN (6 chiffres) *').fill('111111');
+    await page.getByLabel('Confirmer le nouveau PIN *').fill('111111');
+    await page.getByRole('button', { name: "Enregistrer mes accès et ouvrir l'application" }).click();
+    await page.getByText('Choisissez un PIN personnel différent du PIN initial.').waitFor();
+    await page.getByLabel('Nouveau PIN (6 chiffres) *').fill('246813');
+    await page.getByLabel('Confirmer le nouveau PIN *').fill('246813');
+    await capture(page, 'telephone-premier-acces', true);
+    await page.getByRole('button', { name: "Enregistrer mes accès et ouvrir l'application" }).click();
+    await page.getByRole('heading', { name: /^Tableau de bord — / }).waitFor({ timeout: 30000 });
+    await page.getByText(/^Connecté · Bintou Keita \(Gestionnaire\)/).waitFor();
+
+    // Logged out, the collaborator signs in again with the personal password and PIN.
+    await page.getByRole('button', { name: 'Déconnexion' }).click();
+    await page.getByText("Vous avez été déconnecté de l'équipe.").waitFor();
+    await page.getByRole('tab', { name: 'Connexion directe' }).click();
+    await page.getByLabel('Identifiant collaborateur *').fill('caisse1');
+    await page.getByLabel('Mot de passe personnel *').fill('perso-456');
+    await page.getByLabel('Code PIN personnel à 6 chiffres *').fill('246813');
+    await page.getByRole('button', { name: "Se connecter à l'équipe" }).click();
+    await page.getByRole('heading', { name: /^Tableau de bord — / }).waitFor({ timeout: 30000 });
+    expect(tel.erreurs).toEqual([]);
     await tel.contexte.close();
   });
 });

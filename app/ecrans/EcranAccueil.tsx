@@ -20,7 +20,7 @@ interface Props {
 
 export function EcranAccueil({ versionAccueil, fermerVersionAccueil }: Props) {
   const c = useCoquille();
-  const equipe = useSessionEquipe();
+  const connecte = useSessionEquipe((e) => e.connecte);
   const [chargement, setChargement] = useState(false);
   const [message, setMessage] = useState('');
   const { identite, compte, comptages, telephone } = c;
@@ -139,7 +139,7 @@ export function EcranAccueil({ versionAccueil, fermerVersionAccueil }: Props) {
           <section className="v-carte v-chiffre" aria-label="Mode collaborateur">
             <span className="v-chiffre__libelle">Mode collaborateur</span>
             <strong className="v-chiffre__valeur v-chiffre__valeur--texte">
-              {equipe.connecte ? 'Wi-Fi synchronisé' : 'Hors ligne'}
+              {connecte ? 'Wi-Fi synchronisé' : 'Hors ligne'}
             </strong>
           </section>
         )}

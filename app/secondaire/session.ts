@@ -63,21 +63,28 @@ let minuterie: ReturnType<typeof setInterval> | null = null;
 let rejeu: Promise<void> | null = null;
 
 function publier(suite: Partial<EtatSessionEquipe>): void {
-  etat = { ...etat, ...suite, enAttente: file.length };
+  const suivant = { ...etat, ...suite, enAttente: file.length };
+  // An idle tick changes nothing: no screen draws again for it.
+  if ((Object.keys(suivant) as (keyof EtatSessionEquipe)[]).every((k) => suivant[k] === etat[k])) return;
+  etat = suivant;
   for (const e of ecouteurs) e();
 }
 
 export const lireSessionEquipe = () => etat;
 
-export function useSessionEquipe(): EtatSessionEquipe {
-  return useSyncExternalStore(
-    (e) => {
-      ecouteurs.add(e);
-      return () => ecouteurs.delete(e);
-    },
-    lireSessionEquipe,
-    lireSessionEquipe,
-  );
+const abonner = (e: () => void) => {
+  ecouteurs.add(e);
+  return () => {
+    ecouteurs.delete(e);
+  };
+};
+
+/** The session's state, or one value of it (a screen then draws only when that value changes). */
+export function useSessionEquipe(): EtatSessionEquipe;
+export function useSessionEquipe<T>(choisir: (e: EtatSessionEquipe) => T): T;
+export function useSessionEquipe<T>(choisir?: (e: EtatSessionEquipe) => T): T | EtatSessionEquipe {
+  const lire = () => (choisir ? choisir(etat) : etat);
+  return useSyncExternalStore(abonner, lire, lire);
 }
 
 function montrer(suivantes: Tables): void {

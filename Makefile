@@ -5,7 +5,7 @@ JOBS ?= 2
 BUILD_HOST := build/host
 APT_PAQUETS := ca-certificates chromium xvfb xauth x11-utils xdg-utils cmake g++ make pkg-config \
   libwebkit2gtk-4.1-dev nlohmann-json3-dev libssl-dev libbrotli-dev libgtest-dev \
-  poppler-utils clang clang-format libclang-rt-14-dev curl zbar-tools librsvg2-bin
+  poppler-utils clang clang-format libclang-rt-14-dev curl zbar-tools librsvg2-bin zlib1g-dev
 export PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD := 1
 
 .PHONY: deps deps-apt deps-npm build build-page build-host run test test-unit test-host test-e2e typecheck lint \

@@ -102,6 +102,9 @@ if (!existsSync(BANC)) {
     process.exit(0);
   }
 }
+// Snapshot of 20 000 records: plain and gzip sizes, and what an idle (304) pull costs.
+spawnSync(BANC, ['--tailles', '--enregistrements', '20000'], { stdio: 'inherit' });
+
 if (!commande('wrk') && !installer(['wrk'])) {
   console.log('wrk indisponible : banc de charge du serveur Wi-Fi ignoré.');
   process.exit(0);

@@ -12,8 +12,12 @@ import { construireSnapshot } from './snapshot';
 import { ETAT_DEFAUT, lireEtat, serveurWifi, type EtatServeur } from './serveurWifi';
 
 export const PERIODE_CYCLE = 2000;
-/** Without any change seen, the server still gets a fresh snapshot this often. */
-const CYCLES_ENTRE_RAFRAICHISSEMENTS = 30;
+/**
+ * Without any change seen, the data are read again this often (about 5 minutes) and
+ * pushed only when they differ: a change this page did not hear of still reaches the
+ * server, and team devices keep their unchanged copies.
+ */
+const CYCLES_ENTRE_RAFRAICHISSEMENTS = 150;
 
 export interface EtatEquipe {
   serveur: EtatServeur;
@@ -41,6 +45,7 @@ let changements = 0;
 let changementsPousses = -1;
 let cyclesSansPoussee = 0;
 let etatPris = false;
+let dernierPousse = '';
 
 function publier(suite: Partial<EtatEquipe>): void {
   etat = { ...etat, ...suite };
@@ -123,7 +128,11 @@ async function cycle(): Promise<void> {
     cyclesSansPoussee >= CYCLES_ENTRE_RAFRAICHISSEMENTS
   ) {
     const vus = changements;
-    await serveurWifi.majSnapshot(await snapshotCourant());
+    const texte = await snapshotCourant();
+    if (texte !== dernierPousse) {
+      await serveurWifi.majSnapshot(texte);
+      dernierPousse = texte;
+    }
     changementsPousses = vus;
     cyclesSansPoussee = 0;
   }

@@ -3,11 +3,13 @@
 // team server), whether the bridge's peer counts as local (bit 6) and the size of
 // each read (low six bits), as a network would cut the stream; the rest goes through
 // the shared request reader and, when a request comes out, through the server's own
-// handling and response writer.
+// handling and response writer; a LAN answer coded with gzip must inflate whole.
 //
 // LAN: a server state holding accounts, invitations, tables and one known session.
 // Bridge: the test page, a dispatcher with a few commands, and its secret written in
 // the input as 64 "S" (replaced before reading, so that lengths do not change).
+#include <zlib.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -131,6 +133,26 @@ http::LecteurRequete lire(std::string_view reste, std::size_t morceau, const htt
   return lecteur;
 }
 
+// A gzip body must be one whole member: zlib checks its blocks, CRC-32 and length.
+bool gzipComplet(const lan::Reponse& r) {
+  std::string gz = r.corps;
+  for (const auto& m : r.suite) gz += *m;
+  z_stream z{};
+  if (inflateInit2(&z, 16 + MAX_WBITS) != Z_OK) return false;
+  z.next_in = reinterpret_cast<Bytef*>(gz.data());
+  z.avail_in = static_cast<uInt>(gz.size());
+  char tampon[16384];
+  int rc = Z_OK;
+  while (rc == Z_OK) {
+    z.next_out = reinterpret_cast<Bytef*>(tampon);
+    z.avail_out = sizeof tampon;
+    rc = inflate(&z, Z_NO_FLUSH);
+  }
+  const bool complet = rc == Z_STREAM_END && z.avail_in == 0;
+  inflateEnd(&z);
+  return complet;
+}
+
 void requeteLan(std::string_view octets, std::size_t morceau) {
   static unsigned appels = 0;
   auto& s = serveurLan();
@@ -141,7 +163,9 @@ void requeteLan(std::string_view octets, std::size_t morceau) {
   auto lecteur = lire(octets, morceau, limites);
   if (lecteur.etat() != http::LecteurRequete::Etat::Complet) return;
   const lan::Reponse r = s.traiter(lecteur.requete());
-  if (lan::entete(r.code, r.type, r.tailleCorps()).empty()) __builtin_trap();
+  if (lan::entete(r).empty()) __builtin_trap();
+  if (r.code == 304 && r.tailleCorps() != 0) __builtin_trap();
+  if (r.gzip && !gzipComplet(r)) __builtin_trap();
 }
 
 void requetePont(std::string_view octets, std::size_t morceau, bool local) {

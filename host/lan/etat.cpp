@@ -70,17 +70,28 @@ std::string EtatServeur::nomStructure() const {
   return nom ? *nom : std::string("Mon Entreprise");
 }
 
-std::shared_ptr<const std::string> EtatServeur::tablesTexte() {
+std::shared_ptr<const EtatServeur::PartageSnapshot> EtatServeur::partageSnapshot() {
   if (!cacheTables_) {
-    cacheTables_ = std::make_shared<const std::string>(compact(tables));
-    cacheFin_ = std::make_shared<const std::string>(",\"tombstones\":" + compact(Json(tombstones)) + "}");
+    cacheTables_ = std::make_shared<const MorceauPartage>(compact(tables));
+    cacheFin_ = std::make_shared<const MorceauPartage>(",\"tombstones\":" + compact(Json(tombstones)) + "}");
   }
-  return cacheTables_;
+  if (!cachePartage_ || cachePartage_->revision != revision || cachePartage_->generation != generation_) {
+    // A revision alone (a snapshot without tables) rebuilds only this small part.
+    auto p = std::make_shared<PartageSnapshot>();
+    p->revision = revision;
+    p->generation = generation_;
+    p->milieu = std::make_shared<const MorceauPartage>(",\"ok\":true,\"revision\":" + std::to_string(revision) +
+                                                       ",\"structure\":" + compact(structure) + ",\"tables\":");
+    p->tables = cacheTables_;
+    p->fin = cacheFin_;
+    cachePartage_ = std::move(p);
+  }
+  return cachePartage_;
 }
 
-std::shared_ptr<const std::string> EtatServeur::finSnapshotTexte() {
-  tablesTexte();
-  return cacheFin_;
+const std::string& EtatServeur::instance() {
+  if (instance_.empty()) instance_ = plateforme::secretHex(4);
+  return instance_;
 }
 
 void EtatServeur::reappliquer(const Json& m) {
@@ -120,7 +131,10 @@ void EtatServeur::appliquerSnapshot(const Json& v) {
   if (const std::string* t = texteMembre(v, "app_version")) appVersion = *t;
   if (const std::string* t = texteMembre(v, "identifiant_paquet")) identifiantPaquet = *t;
   if (v.is_object()) {
-    if (auto it = v.find("structure"); it != v.end() && it->is_object()) structure = *it;
+    if (auto it = v.find("structure"); it != v.end() && it->is_object()) {
+      structure = *it;
+      ++generation_;
+    }
   }
   if (!comptesModifies && v.is_object()) {
     if (auto it = v.find("comptes"); it != v.end() && it->is_array()) {
@@ -146,11 +160,11 @@ void EtatServeur::appliquerSnapshot(const Json& v) {
       tables = *it;
       // Changes the page has not pulled yet stay visible to the devices.
       for (const auto& m : mutations) reappliquer(m);
-      cacheTables_.reset();
+      tablesModifiees();
     }
     if (auto it = v.find("tombstones"); it != v.end() && it->is_array()) {
       tombstones.assign(it->begin(), it->end());
-      cacheTables_.reset();
+      tablesModifiees();
     }
   }
   ++revision;
@@ -199,7 +213,7 @@ void EtatServeur::lireFichiers() {
           reappliquer(m);
           ajout = true;
         }
-        if (ajout) cacheTables_.reset();
+        if (ajout) tablesModifiees();
       }
     }
   } else if (!attenteChargee_) {

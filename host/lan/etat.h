@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "lan/compression.h"
 #include "lan/json_outils.h"
 #include "lan/tentatives.h"
 
@@ -95,12 +96,25 @@ class EtatServeur {
   void noterAppliquee(const std::string& opUuid, bool plafonner);
   std::string nomStructure() const;
 
-  // Compact text of the tables, and of `,"tombstones":[...]}` that ends the
-  // snapshot answer, kept until they change: the snapshot endpoint sends them to
-  // every device on every tick, shared rather than copied.
-  std::shared_ptr<const std::string> tablesTexte();
-  std::shared_ptr<const std::string> finSnapshotTexte();
-  void tablesModifiees() { cacheTables_.reset(); }
+  // What follows the session's account in the snapshot answer, the same for every
+  // session: `,"ok":true,"revision":…,"structure":…,"tables":`, the tables, then
+  // `,"tombstones":[…]}`. Kept until it changes: the snapshot endpoint sends it to
+  // every device on every tick, shared rather than copied, and compressed once.
+  struct PartageSnapshot {
+    std::uint64_t revision = 0;
+    std::uint64_t generation = 0;
+    std::shared_ptr<const MorceauPartage> milieu, tables, fin;
+  };
+  std::shared_ptr<const PartageSnapshot> partageSnapshot();
+  // Whoever changes the tables or the tombstones says so (the structure only changes
+  // with a snapshot, which says it itself).
+  void tablesModifiees() {
+    cacheTables_.reset();
+    ++generation_;
+  }
+  // Drawn once per run: the revision and the generation start again with the
+  // program, so a tag made by an earlier run must not match.
+  const std::string& instance();
 
   const std::string& derniereErreurPersistance() const { return erreurPersistance_; }
   const std::filesystem::path& fichierEtat() const { return fichierEtat_; }
@@ -110,8 +124,11 @@ class EtatServeur {
   std::filesystem::path fichierAttente_;
   Horloge horloge_;
   bool attenteChargee_ = false;
-  std::shared_ptr<const std::string> cacheTables_;
-  std::shared_ptr<const std::string> cacheFin_;
+  std::uint64_t generation_ = 0;  // raised by every change of structure, tables or tombstones
+  std::shared_ptr<const MorceauPartage> cacheTables_;
+  std::shared_ptr<const MorceauPartage> cacheFin_;
+  std::shared_ptr<const PartageSnapshot> cachePartage_;
+  std::string instance_;
   std::string erreurPersistance_;
 
   void reappliquer(const Json& mutation);

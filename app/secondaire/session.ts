@@ -131,7 +131,8 @@ export async function terminerSession(message: string, revoque = false): Promise
 export async function rafraichirDonnees(): Promise<void> {
   const jeton = etat.jeton;
   if (!jeton) return;
-  publier({ rafraichissement: true });
+  // A refresh answered at once (nothing changed) is not worth a flash of the banner.
+  const annonce = setTimeout(() => publier({ rafraichissement: true }), 250);
   try {
     const r = await tirerSnapshot(jeton, etiquette);
     const courant = lireJeton();
@@ -149,6 +150,7 @@ export async function rafraichirDonnees(): Promise<void> {
     etiquette = r.etiquette;
     prendreSnapshot(r.reponse);
   } finally {
+    clearTimeout(annonce);
     publier({ rafraichissement: false });
   }
 }

@@ -26,6 +26,9 @@ const DialogueConflits = lazy(() =>
 const EcranParametres = lazy(() =>
   import('./parametres/EcranParametres').then((m) => ({ default: m.EcranParametres })),
 );
+const EcranFormation = lazy(() => import('../formation/EcranFormation').then((m) => ({ default: m.EcranFormation })));
+const EcranAide = lazy(() => import('../formation/EcranAide').then((m) => ({ default: m.EcranAide })));
+const EcranAPropos = lazy(() => import('../formation/EcranAPropos').then((m) => ({ default: m.EcranAPropos })));
 
 const NOM_APPLI = produit.nom;
 const TEXTE_RAPPEL = 'Pensez à vérifier les mises à jour si vous le souhaitez';
@@ -182,6 +185,15 @@ export function Coquille(props: Props) {
       break;
     case 'equipe':
       contenu = <EcranEquipe synchro={<CarteSynchro />} />;
+      break;
+    case 'formation':
+      contenu = <EcranFormation />;
+      break;
+    case 'aide':
+      contenu = <EcranAide />;
+      break;
+    case 'apropos':
+      contenu = <EcranAPropos />;
       break;
     default:
       contenu = <EcranAVenir ecran={ecranAffiche} />;

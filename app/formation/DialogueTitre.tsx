@@ -1,0 +1,222 @@
+// The document dialog in its certificate layout: the same bars and actions as any A4
+// document, showing the title's own page. Each opening starts in portrait.
+import { useCallback, useEffect, useLayoutEffect, useRef, useState } from 'react';
+import { Bouton } from '../commun/ui/Bouton';
+import { ChoixOrientation } from '../documents/ChoixOrientation';
+import { echelleAjustee, pasZoom, pourcentage, tailleFeuille, type ModeZoom } from '../documents/apercu';
+import { nomCourtOrientation, type Orientation } from '../documents/orientation';
+import '../documents/documents.css';
+import { enregistrerTitre, imprimerTitre, partagerTitre } from './actionsTitre';
+import { MEDIAS_EDITEUR } from './medias';
+import { htmlTitre, intituleTitre, type DonneesTitre } from './titre';
+
+interface Props {
+  titre: Omit<DonneesTitre, 'orientation'>;
+  onFermer: () => void;
+  /** Lets the shell's back action close the menu, then the dialog. */
+  signalerRetour: (fermer: () => void) => () => void;
+}
+
+export function DialogueTitre({ titre, onFermer, signalerRetour }: Props) {
+  const ref = useRef<HTMLDialogElement>(null);
+  const zone = useRef<HTMLDivElement>(null);
+  const [orientation, setOrientation] = useState<Orientation>('portrait');
+  const [echelle, setEchelle] = useState(1);
+  const [mode, setMode] = useState<ModeZoom>('width');
+  const [plein, setPlein] = useState(false);
+  const [statut, setStatut] = useState('');
+  const [menu, setMenu] = useState(false);
+  const donnees: DonneesTitre = { ...titre, orientation };
+  const intitule = intituleTitre(donnees);
+  const taille = tailleFeuille(orientation);
+
+  const menuOuvert = useRef(menu);
+  menuOuvert.current = menu;
+  const fermer = useRef(onFermer);
+  fermer.current = onFermer;
+  const fermerOuMenu = useCallback(() => {
+    if (menuOuvert.current) setMenu(false);
+    else fermer.current();
+  }, []);
+
+  useEffect(() => {
+    const d = ref.current;
+    if (d && !d.open) {
+      try {
+        d.showModal();
+      } catch {
+        d.setAttribute('open', '');
+      }
+    }
+    const annuler = (e: Event) => {
+      e.preventDefault();
+      fermerOuMenu();
+    };
+    d?.addEventListener('cancel', annuler);
+    const retirer = signalerRetour(fermerOuMenu);
+    return () => {
+      d?.removeEventListener('cancel', annuler);
+      retirer();
+    };
+  }, [fermerOuMenu, signalerRetour]);
+
+  const ajuster = useCallback(() => {
+    if (mode === 'manual' || !zone.current) return;
+    const z = zone.current;
+    const cible = echelleAjustee(mode, z.clientWidth, z.clientHeight, taille.l, taille.h, taille.h);
+    setEchelle((e) => (Math.abs(e - cible) > 0.004 ? cible : e));
+  }, [mode, taille.l, taille.h]);
+  useLayoutEffect(() => {
+    ajuster();
+  }, [ajuster, plein]);
+  useEffect(() => {
+    const z = zone.current;
+    window.addEventListener('resize', ajuster);
+    const obs = typeof ResizeObserver !== 'undefined' && z ? new ResizeObserver(() => ajuster()) : null;
+    if (obs && z) obs.observe(z);
+    return () => {
+      window.removeEventListener('resize', ajuster);
+      obs?.disconnect();
+    };
+  }, [ajuster]);
+
+  // The text of the last action started wins.
+  const jeton = useRef(0);
+  const lancer = async (preparation: string, travail: () => Promise<string>) => {
+    const n = ++jeton.current;
+    setMenu(false);
+    setStatut(preparation);
+    const message = await travail();
+    if (n === jeton.current) setStatut(message);
+  };
+  const nomOrientation = nomCourtOrientation(orientation);
+
+  return (
+    <dialog
+      ref={ref}
+      className={`v-apercu${plein ? ' v-apercu--plein' : ''}`}
+      aria-label={`Visualiseur PDF A4 : ${intitule}`}
+      aria-modal="true"
+    >
+      <div className="v-apercu__cadre">
+        <div className="v-apercu__haut">
+          <Bouton
+            variante="discret"
+            icone="chevron-gauche"
+            etiquette="Retour à l'écran précédent"
+            onClick={fermerOuMenu}
+          >
+            Retour
+          </Bouton>
+          <h2 title={intitule}>{intitule}</h2>
+          <Bouton
+            variante="discret"
+            icone="fermer"
+            etiquette="Fermer le visualiseur documentaire"
+            onClick={fermerOuMenu}
+          >
+            Fermer
+          </Bouton>
+        </div>
+        <div className="v-apercu__outils">
+          <ChoixOrientation
+            compact
+            nom="Orientation A4"
+            valeur={orientation}
+            onChange={(o) => {
+              if (o === orientation) return;
+              setOrientation(o);
+              setMode('width');
+            }}
+          />
+          <Bouton
+            etiquette="Zoom arrière"
+            onClick={() => {
+              setMode('manual');
+              setEchelle((e) => pasZoom(e, -1));
+            }}
+          >
+            −
+          </Bouton>
+          <span className="v-apercu__zoom" data-testid="zoom">
+            {pourcentage(echelle)}
+          </span>
+          <Bouton
+            etiquette="Zoom avant"
+            onClick={() => {
+              setMode('manual');
+              setEchelle((e) => pasZoom(e, 1));
+            }}
+          >
+            +
+          </Bouton>
+          <Bouton title="Ajuster à la largeur" aria-pressed={mode === 'width'} onClick={() => setMode('width')}>
+            Largeur
+          </Bouton>
+          <Bouton title="Ajuster à la page entière" aria-pressed={mode === 'page'} onClick={() => setMode('page')}>
+            Page
+          </Bouton>
+          <Bouton onClick={() => setPlein((p) => !p)}>{plein ? 'Réduire' : 'Plein écran'}</Bouton>
+          <Bouton disabled>Préc.</Bouton>
+          <span className="v-apercu__page">Page 1 sur 1</span>
+          <Bouton disabled>Suiv.</Bouton>
+        </div>
+        <div className="v-apercu__zone" ref={zone}>
+          <div
+            className="v-apercu__support"
+            style={{ width: Math.ceil(taille.l * echelle), height: Math.ceil(taille.h * echelle) }}
+          >
+            <iframe
+              className="f-titre-feuille"
+              title={intitule}
+              sandbox="allow-same-origin"
+              srcDoc={htmlTitre(donnees, MEDIAS_EDITEUR)}
+              style={{ width: taille.l, height: taille.h, transform: `scale(${echelle})` }}
+            />
+          </div>
+        </div>
+        <div className="v-apercu__bas">
+          <p className="v-apercu__statut" role="status" aria-live="polite">
+            {statut}
+          </p>
+          <Bouton
+            variante="primaire"
+            icone="imprimer"
+            onClick={() => lancer(`Préparation de l'impression A4 ${nomOrientation}…`, () => imprimerTitre(donnees))}
+          >
+            Imprimer
+          </Bouton>
+          <Bouton
+            onClick={() =>
+              lancer(`Enregistrement du PDF A4 ${nomOrientation}…`, () => enregistrerTitre(donnees, false))
+            }
+          >
+            Enregistrer PDF
+          </Bouton>
+          <Bouton onClick={() => lancer('Préparation du partage PDF…', () => partagerTitre(donnees))}>Partager</Bouton>
+          <Bouton
+            etiquette="Autres options PDF"
+            aria-haspopup="menu"
+            aria-expanded={menu}
+            onClick={() => setMenu((m) => !m)}
+          >
+            ⋯
+          </Bouton>
+          {menu && (
+            <div className="v-apercu__menu" role="menu">
+              <button
+                type="button"
+                role="menuitem"
+                onClick={() =>
+                  lancer(`Enregistrement du PDF A4 ${nomOrientation}…`, () => enregistrerTitre(donnees, true))
+                }
+              >
+                Ouvrir dans lecteur externe
+              </button>
+            </div>
+          )}
+        </div>
+      </div>
+    </dialog>
+  );
+}

@@ -288,7 +288,7 @@ describe("passage en appareil d'équipe", () => {
     await expect(page.getByRole('heading', { name: /^Tableau de bord — / }).count()).resolves.toBe(0);
     await expect(page.getByRole('navigation').count()).resolves.toBe(0);
     await capture(page, 'coquille-tablette-rejoindre');
-    await page.getByRole('button', { name: 'Revenir à cet appareil' }).click();
+    await page.getByRole('button', { name: 'Utiliser cet appareil comme poste patron indépendant' }).click();
     await page.getByText(RAISON_DEMARRAGE).waitFor();
     await expect(page.evaluate(() => localStorage.getItem('vestra-wifi-mode-secondaire'))).resolves.toBeNull();
     expect(erreurs).toEqual([]);

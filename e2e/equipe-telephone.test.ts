@@ -129,6 +129,16 @@ describe('a collaborator phone in quick mode', () => {
     await page.getByText(/^Connecté · Awa Diallo \(Gestionnaire\)/).waitFor();
     await page.getByText('Wi-Fi synchronisé').waitFor();
     await capture(page, 'telephone-tableau-de-bord');
+    // A team device offers neither updates nor the principal's own screens.
+    await page.getByRole('navigation', { name: 'Navigation mobile' }).getByRole('button', { name: 'Plus' }).click();
+    const plus = page.getByRole('navigation', { name: 'Menu Plus' });
+    await plus.getByRole('button', { name: 'Aide' }).waitFor();
+    for (const nom of [/Mises à jour/, /Paramètres/, /Équipe/, /Audit/]) {
+      expect(await plus.getByRole('button', { name: nom }).count()).toBe(0);
+    }
+    await plus.getByRole('button', { name: 'À propos' }).click();
+    await page.getByRole('heading', { name: 'À propos' }).first().waitFor();
+    expect(await page.getByRole('button', { name: /Mises à jour/ }).count()).toBe(0);
 
     // A sale made on the phone reaches the principal within two cycles.
     await page.getByRole('button', { name: 'Menu principal' }).click();

@@ -1,11 +1,13 @@
 // VESTRA Orvalis native host: the desktop window (or the headless loopback mode), the
 // embedded page and the native command bridge.
+#include <cstdlib>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "assets/magasin.h"
 #include "fenetre/demarrage.h"
+#include "maj/commandes_maj.h"
 #include "pont/commandes.h"
 #ifdef VESTRA_AVEC_LAN
 #include "lan/commandes_lan.h"
@@ -20,6 +22,25 @@ void enregistrerCommandesEssai(vestra::pont::Repartiteur& r) {
   r.enregistrer({"essai_echo", {{"texte", TypeJson::Texte}}, false, {}, [](const Json& a) {
                    return Resultat::succes(a["texte"]);
                  }});
+}
+
+// The update commands. The test build (vestra-orvalis-essai, for the end-to-end tests)
+// may trust a test certificate authority and send curl's connections to a loopback
+// port; the addresses, their checks and https stay those of the product. The program
+// users run has no such path.
+vestra::maj::ConfigurationMaj configurationMaj() {
+  using namespace vestra;
+  auto config = maj::configurationProgramme();
+#ifdef VESTRA_ESSAI_MAJ
+  const auto env = plateforme::environnementProcessus();
+  const auto autorite = env("VESTRA_ESSAI_MAJ_AUTORITE");
+  const auto port = env("VESTRA_ESSAI_MAJ_PORT");
+  if (autorite && port && !autorite->empty()) {
+    const long numero = std::strtol(port->c_str(), nullptr, 10);
+    if (numero > 0 && numero < 65536) config.essai = maj::EssaiCurl{*autorite, static_cast<unsigned>(numero)};
+  }
+#endif
+  return config;
 }
 
 }  // namespace
@@ -56,6 +77,7 @@ int main(int argc, char** argv) {
     lan::enregistrerCommandesLan(repartiteur);
   }
 #endif
+  maj::enregistrerCommandesMaj(repartiteur, configurationMaj());
   if (options.essai.script) enregistrerCommandesEssai(repartiteur);
 
   return fenetre::demarrer([] { return fenetre::construireDescription(assets::magasinPage()); }, *coquille, repartiteur,

@@ -1,5 +1,7 @@
 // The real host without a window, for end-to-end tests and benches: its own home
 // folder, a free loopback port, and the page address it prints (with the bridge secret).
+// The test build (BINAIRE_HOTE_ESSAI) also reads the update settings of the tests from
+// its environment (VESTRA_ESSAI_MAJ_AUTORITE, VESTRA_ESSAI_MAJ_PORT).
 import { spawn } from 'node:child_process';
 import { existsSync, mkdtempSync } from 'node:fs';
 import { rm } from 'node:fs/promises';
@@ -7,12 +9,13 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 
 export const BINAIRE_HOTE = join(process.cwd(), 'build/host/vestra-orvalis');
+export const BINAIRE_HOTE_ESSAI = join(process.cwd(), 'build/host/vestra-orvalis-essai');
 
-export async function demarrerHoteSansFenetre() {
-  if (!existsSync(BINAIRE_HOTE)) throw new Error(`Hôte introuvable : ${BINAIRE_HOTE} (make build)`);
+export async function demarrerHoteSansFenetre({ binaire = BINAIRE_HOTE, env = {} } = {}) {
+  if (!existsSync(binaire)) throw new Error(`Hôte introuvable : ${binaire} (make build)`);
   const maison = mkdtempSync(join(tmpdir(), 'vestra-maison-'));
-  const hote = spawn(BINAIRE_HOTE, ['--sans-fenetre', '--port', '0'], {
-    env: { PATH: process.env.PATH ?? '/usr/bin:/bin', HOME: maison, LANG: 'C.UTF-8' },
+  const hote = spawn(binaire, ['--sans-fenetre', '--port', '0'], {
+    env: { PATH: process.env.PATH ?? '/usr/bin:/bin', HOME: maison, LANG: 'C.UTF-8', ...env },
     stdio: ['ignore', 'pipe', 'pipe'],
   });
   const adresse = await new Promise((ok, ko) => {

@@ -14,7 +14,6 @@ import { BanniereConnexion } from '../secondaire/BanniereConnexion';
 import { resoudreConflitWifi } from '../secondaire/session';
 import { ECRANS, accesAutorise, type Ecran, type EtatNavigation } from './navigation';
 import { EcranAccueil } from './EcranAccueil';
-import { EcranAVenir } from './EcranAVenir';
 
 const EcranModule = lazy(() => import('../modules/EcranModule').then((m) => ({ default: m.EcranModule })));
 const EcranJournal = lazy(() => import('./EcranJournal').then((m) => ({ default: m.EcranJournal })));
@@ -29,6 +28,10 @@ const EcranParametres = lazy(() =>
 const EcranFormation = lazy(() => import('../formation/EcranFormation').then((m) => ({ default: m.EcranFormation })));
 const EcranAide = lazy(() => import('../formation/EcranAide').then((m) => ({ default: m.EcranAide })));
 const EcranAPropos = lazy(() => import('../formation/EcranAPropos').then((m) => ({ default: m.EcranAPropos })));
+const EcranMisesAJour = lazy(() => import('../maj/EcranMisesAJour').then((m) => ({ default: m.EcranMisesAJour })));
+const JournalNouveautes = lazy(() =>
+  import('../formation/JournalNouveautes').then((m) => ({ default: m.JournalNouveautes })),
+);
 
 const NOM_APPLI = produit.nom;
 const TEXTE_RAPPEL = 'Pensez à vérifier les mises à jour si vous le souhaitez';
@@ -85,6 +88,13 @@ export function Coquille(props: Props) {
     // Locked or gone: the host keeps the changes it received until the next pull.
     return debrancher;
   }, [secondaire, recompter, rechargerComptes, etatWifiDemarrage]);
+
+  // The reminder dot of the updates entries; a team device is offered no updates.
+  const { definirRappelMaj } = c;
+  useEffect(() => {
+    if (secondaire) return;
+    void import('../maj/rappel').then((m) => definirRappelMaj(m.rappelMiseAJourDu(Date.now())));
+  }, [secondaire, definirRappelMaj]);
 
   // Escape closes an open drawer, like the back action.
   useEffect(() => {
@@ -195,8 +205,9 @@ export function Coquille(props: Props) {
     case 'apropos':
       contenu = <EcranAPropos />;
       break;
-    default:
-      contenu = <EcranAVenir ecran={ecranAffiche} />;
+    case 'mises_a_jour':
+      contenu = <EcranMisesAJour nouveautes={<JournalNouveautes />} />;
+      break;
   }
 
   return (

@@ -2,7 +2,6 @@ import { describe, expect, it } from 'vitest';
 import {
   CLE_DERNIERE_VERSION,
   CLE_VERSION_ACCUEIL,
-  comparerVersions,
   detecterApresMaj,
   fermerCarteMaj,
   type StockageVersions,
@@ -21,22 +20,6 @@ function memoire(initial: Record<string, string> = {}): StockageVersions & { don
     },
   };
 }
-
-describe('comparerVersions', () => {
-  it.each([
-    ['2.2.0', '2.1.0', 1],
-    ['2.1.9', '2.2.0', -1],
-    ['v2.2.0', '2.2', 0],
-    ['V3', '2.99.99', 1],
-    ['2.10.0', '2.9.0', 1],
-    ['2.2.x', '2.2.0', 0],
-    ['2.2.1.7', '2.2.1', 0],
-    ['', '0.0.0', 0],
-    ['2..1', '2.0.1', 0],
-  ])('%s vs %s → %i', (a, b, attendu) => {
-    expect(Math.sign(comparerVersions(a, b))).toBe(attendu);
-  });
-});
 
 describe('carte après mise à jour', () => {
   it('ne montre rien au premier démarrage et mémorise la version', () => {

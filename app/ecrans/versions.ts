@@ -1,25 +1,9 @@
-// Application version comparison and the welcome card shown once after an update.
+// The welcome card shown once after an update.
 import { ecrireLocal, lireLocal, retirerLocal } from '../commun/stockage';
+import { comparerVersions } from '../commun/versions';
 
 export const CLE_DERNIERE_VERSION = 'vestra-last-seen-app-version';
 export const CLE_VERSION_ACCUEIL = 'vestra-post-update-welcome-version';
-
-function parties(version: string): [number, number, number] {
-  const morceaux = String(version).trim().replace(/^[vV]/, '').split('.');
-  const lire = (i: number) => {
-    const t = morceaux[i]?.trim() ?? '';
-    return /^\d+$/.test(t) ? Number(t) : 0;
-  };
-  return [lire(0), lire(1), lire(2)];
-}
-
-/** Negative when a is older than b, 0 when equal, positive when newer. */
-export function comparerVersions(a: string, b: string): number {
-  const pa = parties(a);
-  const pb = parties(b);
-  for (let i = 0; i < 3; i++) if (pa[i] !== pb[i]) return pa[i] < pb[i] ? -1 : 1;
-  return 0;
-}
 
 /** Storage used for the markers; tests pass their own. Reads and writes may throw. */
 export interface StockageVersions {

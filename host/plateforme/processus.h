@@ -1,8 +1,10 @@
 #pragma once
 // Starting other programs: always with an argument vector, never through a shell, so
 // that no path or address can change what runs.
+#include <cstddef>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace vestra::plateforme {
@@ -17,5 +19,25 @@ std::optional<std::string> lancerDetache(const std::vector<std::string>& argv);
 std::vector<std::string> commandeOuverture(const std::string& cible);
 std::vector<std::string> commandeOuvertureWindows(const std::string& cible);
 std::vector<std::string> commandeOuvertureXdg(const std::string& cible);
+
+// What a program that ran to its end printed, and how it ended.
+struct SortieProgramme {
+  int code = 0;           // exit status; 128 + the signal's number when a signal ended it
+  std::string sortie;     // standard output, at most the given limit
+  std::string erreurs;    // standard error, at most the given limit
+  bool tronquee = false;  // one of the streams went past the limit (the rest was read and dropped)
+};
+
+// Why no SortieProgramme could be given.
+struct EchecProgramme {
+  bool lancement = true;  // true: it could not be started; false: waiting for it failed (or took too long)
+  std::string cause;      // the operating system's description
+};
+
+// Runs argv[0] (looked up in PATH) with its arguments, standard input from the null
+// device, and waits for it while reading its output and error streams. Past `delaiMs`
+// the program is killed and waiting fails. No window of any kind is opened for it.
+std::variant<SortieProgramme, EchecProgramme> executerEtAttendre(const std::vector<std::string>& argv,
+                                                                 std::size_t limiteOctets, int delaiMs);
 
 }  // namespace vestra::plateforme

@@ -78,7 +78,7 @@ describe('verifierManifeste', () => {
     const m = manifesteSigne(cles, octets);
     const sig = decoderBase64Url(m.signature_ed25519_v2)!;
     // S is the second half, little-endian; adding the group order L gives the same
-    // point arithmetic, which a lax verifier would accept.
+    // point arithmetic. The library refuses it in either mode; this guards the mode.
     const L = 2n ** 252n + 27742317777372353535851937790883648493n;
     let s = 0n;
     for (let i = 63; i >= 32; i--) s = (s << 8n) | BigInt(sig[i]);
@@ -90,6 +90,20 @@ describe('verifierManifeste', () => {
     }
     expect(ed25519.verify(malleable, texteSigne(m), decoderBase64Url(cles.publique)!, { zip215: true })).toBe(false);
     expect(verifierManifeste({ ...m, signature_ed25519_v2: base64url(malleable) }, [cles.publique])).toEqual({
+      valide: false,
+      raison: MSG_SIGNATURE_REFUSEE,
+    });
+  });
+
+  it('refuses a signature forged under a small-order key', () => {
+    // With the neutral point as key and as R, and S = 0, the verification equation holds
+    // for any message; only the refusal of small-order keys stops it.
+    const neutre = new Uint8Array(32);
+    neutre[0] = 1;
+    const signature = new Uint8Array(64);
+    signature.set(neutre);
+    const m = { ...manifesteSigne(cles, octets), signature_ed25519_v2: base64url(signature) };
+    expect(verifierManifeste(m, [base64url(neutre), base64url(new Uint8Array(32))])).toEqual({
       valide: false,
       raison: MSG_SIGNATURE_REFUSEE,
     });

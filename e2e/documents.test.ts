@@ -295,7 +295,8 @@ describe('synthesis report', () => {
     });
     const d = page.getByRole('dialog', { name: 'Visualiseur PDF A4 : Rapport de synthèse — Boutique Éden' });
     await d.waitFor();
-    const lignes = await d.locator('.v-feuille tbody tr').allTextContents();
+    // Amounts are drawn with no-break spaces; the texts compared here use ordinary ones.
+    const lignes = (await d.locator('.v-feuille tbody tr').allTextContents()).map((l) => l.replace(/\u00a0/g, ' '));
     expect(lignes).toHaveLength(6);
     expect(lignes[0]).toContain('Ventes et facturation');
     expect(lignes[0]).toContain(

@@ -35,6 +35,23 @@ export interface ProprietesApercu {
   signalerRetour?: (fermer: () => void) => () => void;
 }
 
+// Narrow screens: the viewer keeps its controls on one compact row, a menu holding the rest.
+const REQUETE_ETROIT = '(max-width: 639px)';
+function useEcranEtroit(): boolean {
+  const [etroit, setEtroit] = useState(
+    () => typeof window !== 'undefined' && window.matchMedia?.(REQUETE_ETROIT).matches === true,
+  );
+  useEffect(() => {
+    const mq = window.matchMedia?.(REQUETE_ETROIT);
+    if (!mq) return;
+    const suivre = () => setEtroit(mq.matches);
+    suivre();
+    mq.addEventListener('change', suivre);
+    return () => mq.removeEventListener('change', suivre);
+  }, []);
+  return etroit;
+}
+
 export function DialogueApercu(props: ProprietesApercu) {
   const { document: doc, onOrientation, onFermer } = props;
   const ref = useRef<HTMLDialogElement>(null);
@@ -46,7 +63,9 @@ export function DialogueApercu(props: ProprietesApercu) {
   const [pageIndex, setPageIndex] = useState(0);
   const [statut, setStatut] = useState('');
   const [menu, setMenu] = useState(false);
+  const [affichage, setAffichage] = useState(false);
   const [hauteurContenu, setHauteurContenu] = useState(0);
+  const etroit = useEcranEtroit();
 
   const pages = pagesApercu(doc);
   const index = Math.min(pageIndex, pages.length - 1);
@@ -58,13 +77,15 @@ export function DialogueApercu(props: ProprietesApercu) {
     setMode('width');
   }, [doc.orientation, doc.titre]);
 
-  const menuOuvert = useRef(menu);
-  menuOuvert.current = menu;
+  const menuOuvert = useRef(menu || affichage);
+  menuOuvert.current = menu || affichage;
   const fermer = useRef(onFermer);
   fermer.current = onFermer;
   const fermerOuMenu = useCallback(() => {
-    if (menuOuvert.current) setMenu(false);
-    else fermer.current();
+    if (menuOuvert.current) {
+      setMenu(false);
+      setAffichage(false);
+    } else fermer.current();
   }, []);
 
   useEffect(() => {
@@ -122,6 +143,7 @@ export function DialogueApercu(props: ProprietesApercu) {
   const lancer = async (preparation: string, travail: () => Promise<string | void>) => {
     const n = ++jeton.current;
     setMenu(false);
+    setAffichage(false);
     setStatut(preparation);
     const message = await travail();
     if (n === jeton.current) setStatut(message ?? '');
@@ -150,6 +172,42 @@ export function DialogueApercu(props: ProprietesApercu) {
 
   const hauteurAffichee = Math.max(hauteurContenu, taille.h);
   const page = pages[index];
+  const orientation = (
+    <ChoixOrientation
+      compact
+      nom="Orientation A4"
+      valeur={doc.orientation}
+      onChange={(o) => {
+        if (o !== doc.orientation) onOrientation(o);
+      }}
+    />
+  );
+  const zoomArriere = (
+    <Bouton etiquette="Zoom arrière" onClick={() => zoomer(-1)}>
+      −
+    </Bouton>
+  );
+  const zoomAvant = (
+    <Bouton etiquette="Zoom avant" onClick={() => zoomer(1)}>
+      +
+    </Bouton>
+  );
+  const zoomAffiche = (
+    <span className="v-apercu__zoom" data-testid="zoom">
+      {pourcentage(echelle)}
+    </span>
+  );
+  const largeur = (
+    <Bouton title="Ajuster à la largeur" aria-pressed={mode === 'width'} onClick={() => setMode('width')}>
+      Largeur
+    </Bouton>
+  );
+  const pageEntiere = (
+    <Bouton title="Ajuster à la page entière" aria-pressed={mode === 'page'} onClick={() => setMode('page')}>
+      Page
+    </Bouton>
+  );
+  const pleinEcran = <Bouton onClick={() => setPlein((p) => !p)}>{plein ? 'Réduire' : 'Plein écran'}</Bouton>;
   return (
     <dialog
       ref={ref}
@@ -177,31 +235,15 @@ export function DialogueApercu(props: ProprietesApercu) {
             Fermer
           </Bouton>
         </div>
-        <div className="v-apercu__outils">
-          <ChoixOrientation
-            compact
-            nom="Orientation A4"
-            valeur={doc.orientation}
-            onChange={(o) => {
-              if (o !== doc.orientation) onOrientation(o);
-            }}
-          />
-          <Bouton etiquette="Zoom arrière" onClick={() => zoomer(-1)}>
-            −
-          </Bouton>
-          <span className="v-apercu__zoom" data-testid="zoom">
-            {pourcentage(echelle)}
-          </span>
-          <Bouton etiquette="Zoom avant" onClick={() => zoomer(1)}>
-            +
-          </Bouton>
-          <Bouton title="Ajuster à la largeur" aria-pressed={mode === 'width'} onClick={() => setMode('width')}>
-            Largeur
-          </Bouton>
-          <Bouton title="Ajuster à la page entière" aria-pressed={mode === 'page'} onClick={() => setMode('page')}>
-            Page
-          </Bouton>
-          <Bouton onClick={() => setPlein((p) => !p)}>{plein ? 'Réduire' : 'Plein écran'}</Bouton>
+        <div className={`v-apercu__outils${etroit ? ' v-apercu__outils--etroit' : ''}`}>
+          {!etroit && orientation}
+          {!etroit && zoomArriere}
+          {!etroit && zoomAffiche}
+          {!etroit && zoomAvant}
+          {largeur}
+          {etroit && zoomAffiche}
+          {!etroit && pageEntiere}
+          {!etroit && pleinEcran}
           <Bouton disabled={index === 0} onClick={() => setPageIndex(Math.max(0, index - 1))}>
             Préc.
           </Bouton>
@@ -214,8 +256,36 @@ export function DialogueApercu(props: ProprietesApercu) {
           >
             Suiv.
           </Bouton>
+          {etroit && (
+            <Bouton
+              etiquette="Autres réglages d'affichage"
+              aria-haspopup="true"
+              aria-expanded={affichage}
+              onClick={() => setAffichage((a) => !a)}
+            >
+              ⋮
+            </Bouton>
+          )}
+          {etroit && affichage && (
+            <div className="v-apercu__reglages" role="group" aria-label="Réglages d'affichage">
+              {orientation}
+              <div className="v-apercu__reglages-rangee">
+                {zoomArriere}
+                {zoomAvant}
+                {pageEntiere}
+                {pleinEcran}
+              </div>
+            </div>
+          )}
         </div>
-        <div className="v-apercu__zone" ref={zone}>
+        <div
+          className="v-apercu__zone"
+          ref={zone}
+          onPointerDown={() => {
+            setAffichage(false);
+            setMenu(false);
+          }}
+        >
           <div
             className="v-apercu__support"
             style={{ width: Math.ceil(taille.l * echelle), height: Math.ceil(hauteurAffichee * echelle) }}
@@ -230,11 +300,11 @@ export function DialogueApercu(props: ProprietesApercu) {
             />
           </div>
         </div>
-        <div className="v-apercu__bas">
+        <div className={`v-apercu__bas${etroit ? ' v-apercu__bas--etroit' : ''}`}>
           <p className="v-apercu__statut" role="status" aria-live="polite">
             {statut || props.statut || ''}
           </p>
-          <Bouton variante="primaire" icone="imprimer" onClick={imprimer}>
+          <Bouton variante="primaire" icone={etroit ? undefined : 'imprimer'} onClick={imprimer}>
             Imprimer
           </Bouton>
           <Bouton onClick={() => enregistrer(false)}>Enregistrer PDF</Bouton>

@@ -5,6 +5,7 @@ import { MARGES_ECRAN, type AlignementEffectif, type AlignH, type Densite } from
 import type { PageApercu } from './apercu';
 import { tailleFeuille } from './apercu';
 import { imageSure } from './html';
+import { colonnesChiffrees, insecables } from './chiffres';
 import type { DocumentA4 } from './modele';
 import { libelleOrientation } from './orientation';
 
@@ -35,6 +36,8 @@ export const FeuilleA4 = forwardRef<HTMLDivElement, Props>(function FeuilleA4(
     `Format ${libelleOrientation(doc.orientation)} (${paysage ? '297 × 210 mm' : '210 × 297 mm'})` +
       (doc.entetes.length ? ` · ${doc.entetes.length} colonnes` : '');
   const densite = doc.densiteTableau ?? 'normal';
+  // Figures stay on one line and their columns take the width they need.
+  const chiffres = colonnesChiffrees(doc);
   const sig = s.apposerSignature ? imageSure(s.signatureDataUrl) : null;
   const cachet = s.apposerCachet ? imageSure(s.cachetDataUrl) : null;
   const nom = [s.signataireTitre, s.signataireNom]
@@ -81,7 +84,7 @@ export const FeuilleA4 = forwardRef<HTMLDivElement, Props>(function FeuilleA4(
               className={`v-feuille__boite${p.estMontant ? ' v-feuille__boite--montant' : ''}${p.pleineLargeur ? ' v-feuille__boite--pleine' : ''}`}
             >
               <div className="v-feuille__lib">{p.libelle}</div>
-              <div className="v-feuille__val">{p.valeur}</div>
+              <div className="v-feuille__val">{insecables(p.valeur)}</div>
             </div>
           ))}
         </div>
@@ -103,9 +106,10 @@ export const FeuilleA4 = forwardRef<HTMLDivElement, Props>(function FeuilleA4(
                 {doc.entetes.map((_, i) => (
                   <td
                     key={i}
+                    className={chiffres[i] ? 'v-feuille__nb' : undefined}
                     style={styleCellule(doc.alignementsCellules[page.debut + r]?.[i], doc.alignements[i], densite)}
                   >
-                    {ligne[i] ?? ''}
+                    {insecables(ligne[i] ?? '')}
                   </td>
                 ))}
               </tr>
@@ -113,8 +117,12 @@ export const FeuilleA4 = forwardRef<HTMLDivElement, Props>(function FeuilleA4(
             {page.derniere && doc.ligneTotaux && (
               <tr className="v-feuille__totaux">
                 {doc.entetes.map((_, i) => (
-                  <td key={i} style={styleCellule(undefined, doc.alignements[i], densite)}>
-                    {doc.ligneTotaux![i] ?? ''}
+                  <td
+                    key={i}
+                    className={chiffres[i] ? 'v-feuille__nb' : undefined}
+                    style={styleCellule(undefined, doc.alignements[i], densite)}
+                  >
+                    {insecables(doc.ligneTotaux![i] ?? '')}
                   </td>
                 ))}
               </tr>
@@ -131,12 +139,12 @@ export const FeuilleA4 = forwardRef<HTMLDivElement, Props>(function FeuilleA4(
         <section key={i} className={`v-feuille__section${sec.encadre ? ` v-feuille__section--${sec.encadre}` : ''}`}>
           <h3>{sec.titre}</h3>
           {(sec.paragraphes ?? []).map((p, j) => (
-            <p key={j}>{p}</p>
+            <p key={j}>{insecables(p)}</p>
           ))}
           {sec.points?.length ? (
             <ul>
               {sec.points.map((p, j) => (
-                <li key={j}>{p}</li>
+                <li key={j}>{insecables(p)}</li>
               ))}
             </ul>
           ) : null}
@@ -153,7 +161,7 @@ export const FeuilleA4 = forwardRef<HTMLDivElement, Props>(function FeuilleA4(
                 {sec.tableau.lignes.map((l, j) => (
                   <tr key={j}>
                     {l.map((c, k) => (
-                      <td key={k}>{c}</td>
+                      <td key={k}>{insecables(c)}</td>
                     ))}
                   </tr>
                 ))}

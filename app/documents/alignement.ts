@@ -233,3 +233,32 @@ export function alignementCellule(
     pad: cellule?.pad ?? colonne?.pad ?? prefs?.densiteGlobale ?? 'normal',
   };
 }
+
+/**
+ * The widest horizontal margins (both sides, CSS px) any cell of a column gets on screen:
+ * the column's own, its heading's and every cell override's. The list sizes the column
+ * so that no cell's content is clipped.
+ */
+export function margesHorizontalesColonne(
+  prefs: PreferencesAlignement | null | undefined,
+  cle: string,
+  type: TypeChamp | string | undefined,
+): number {
+  const pads: Densite[] = [
+    alignementColonne(prefs, cle, type).pad,
+    alignementCellule(prefs, LIGNE_ENTETE, cle, type).pad,
+  ];
+  const fin = `::${cle}`;
+  for (const [k, s] of Object.entries(prefs?.cellules ?? {})) if (k.endsWith(fin) && s.pad) pads.push(s.pad);
+  return 2 * Math.max(...pads.map((p) => MARGES_ECRAN[p].h));
+}
+
+/** Vertical margin (CSS px, each side) of one cell on screen. */
+export function margeVerticaleCellule(
+  prefs: PreferencesAlignement | null | undefined,
+  idLigne: string,
+  cle: string,
+  type: TypeChamp | string | undefined,
+): number {
+  return MARGES_ECRAN[alignementCellule(prefs, idLigne, cle, type).pad].v;
+}

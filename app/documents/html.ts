@@ -1,5 +1,6 @@
 // The A4 document as one self-contained HTML page for the platform's print path.
 import { MARGES_ECRAN, type AlignementEffectif, type AlignH } from './alignement';
+import { colonnesChiffrees, insecables } from './chiffres';
 import { profilPage, type DocumentA4, type SectionDocument } from './modele';
 
 export function echapperHtml(texte: unknown): string {
@@ -31,7 +32,9 @@ export function tientSurUnePage(doc: DocumentA4): boolean {
   return doc.lignes.length <= LIGNES_PAR_PAGE[doc.orientation];
 }
 
-const lignesTexte = (t: string) => echapperHtml(t).replace(/\r?\n/g, '<br>');
+const lignesTexte = (t: string) => echapperHtml(insecables(t)).replace(/\r?\n/g, '<br>');
+/** A cell's text as drawn: amounts held on one line. */
+const texteCellule = (t: string) => echapperHtml(insecables(t));
 
 function styleCellule(
   a: AlignementEffectif | undefined,
@@ -46,6 +49,9 @@ function styleCellule(
 
 function tableau(doc: DocumentA4): string {
   if (doc.entetes.length === 0) return '';
+  // Figures never wrap: their columns take the width of their widest value.
+  const chiffres = colonnesChiffrees(doc);
+  const classe = (i: number) => (chiffres[i] ? ' class="nb"' : '');
   const ent = doc.entetes
     .map(
       (e, i) =>
@@ -58,7 +64,7 @@ function tableau(doc: DocumentA4): string {
         `<tr>${ligne
           .map(
             (c, i) =>
-              `<td style="${styleCellule(doc.alignementsCellules[r]?.[i], doc.alignements[i], doc.densiteTableau)}">${echapperHtml(c)}</td>`,
+              `<td${classe(i)} style="${styleCellule(doc.alignementsCellules[r]?.[i], doc.alignements[i], doc.densiteTableau)}">${texteCellule(c)}</td>`,
           )
           .join('')}</tr>`,
     )
@@ -67,7 +73,7 @@ function tableau(doc: DocumentA4): string {
     ? `<tr class="totaux">${doc.ligneTotaux
         .map(
           (c, i) =>
-            `<td style="${styleCellule(undefined, doc.alignements[i], doc.densiteTableau)}">${echapperHtml(c)}</td>`,
+            `<td${classe(i)} style="${styleCellule(undefined, doc.alignements[i], doc.densiteTableau)}">${texteCellule(c)}</td>`,
         )
         .join('')}</tr>`
     : '';
@@ -77,11 +83,11 @@ function tableau(doc: DocumentA4): string {
 function section(s: SectionDocument): string {
   const cadre = s.encadre === 'juridique' ? ' juridique' : s.encadre === 'simple' ? ' simple' : '';
   const paragraphes = (s.paragraphes ?? []).map((p) => `<p>${lignesTexte(p)}</p>`).join('');
-  const points = s.points?.length ? `<ul>${s.points.map((p) => `<li>${echapperHtml(p)}</li>`).join('')}</ul>` : '';
+  const points = s.points?.length ? `<ul>${s.points.map((p) => `<li>${texteCellule(p)}</li>`).join('')}</ul>` : '';
   const t =
     s.tableau && s.tableau.entetes.length
       ? `<table class="donnees section-table"><thead><tr>${s.tableau.entetes.map((e) => `<th>${echapperHtml(e)}</th>`).join('')}</tr></thead>` +
-        `<tbody>${s.tableau.lignes.map((l) => `<tr>${l.map((c) => `<td>${echapperHtml(c)}</td>`).join('')}</tr>`).join('')}</tbody></table>`
+        `<tbody>${s.tableau.lignes.map((l) => `<tr>${l.map((c) => `<td>${texteCellule(c)}</td>`).join('')}</tr>`).join('')}</tbody></table>`
       : '';
   return `<section class="section${cadre}"><h2>${echapperHtml(s.titre)}</h2>${paragraphes}${points}${t}</section>`;
 }
@@ -152,6 +158,8 @@ h1{text-transform:uppercase;text-align:center;color:${NAVY};font-size:18px;margi
 table.donnees{width:100%;border-collapse:collapse;margin:6px 0 10px}
 table.donnees th{background:${NAVY};color:#fff;font-weight:700;border:1px solid #64748B}
 table.donnees td{border:1px solid #94A3B8}
+table.donnees td.nb{white-space:nowrap}
+.boite.montant .val{white-space:nowrap}
 table.donnees thead{display:table-header-group}
 table.donnees tr{break-inside:avoid;page-break-inside:avoid}
 table.donnees tbody tr:nth-child(even){background:#F8FAFC}

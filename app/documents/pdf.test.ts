@@ -77,6 +77,28 @@ describe('PDF output', () => {
     expect(p[0]).toContain('ÉTABLISSEMENTS À ÇA VA');
   });
 
+  it('keeps every amount of a list on one line, in both orientations', async () => {
+    const fiches = [160000, 159999, 84500, 1].map((q, i) =>
+      evaluerCalcules(ventes, { ...vente(i + 1), quantite: q, montant_verse: i === 1 ? 1999987500 : 0 }),
+    );
+    for (const o of ['portrait', 'landscape'] as const) {
+      const doc = construireDocument(fiches, titreListe(ventes), o, 'liste', ventes, 'FCFA', structure);
+      const chemin = await ecrire(`liste-milliards-${o}`, doc);
+      apercu(chemin, `pdf-liste-milliards-${o}`);
+      const lignes = texte(chemin)
+        .split('\n')
+        .map((l) => l.replace(/\s+/g, ' '));
+      const montants = [...doc.lignes.flat(), ...(doc.ligneTotaux ?? [])].filter((c) => / FCFA$/.test(c));
+      expect(montants).toContain('2 000 000 000 FCFA');
+      expect(montants).toContain('5 056 250 000 FCFA');
+      for (const m of montants)
+        expect(
+          lignes.some((l) => l.includes(m)),
+          `${m} (${o})`,
+        ).toBe(true);
+    }
+  });
+
   it('embeds the four Roboto files and keeps accented capitals', async () => {
     const doc: DocumentA4 = {
       ...ficheVierge(ventes, structure, 'portrait'),

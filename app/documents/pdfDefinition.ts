@@ -2,6 +2,7 @@
 // built in the rendering worker, on the main thread fallback and in tests.
 import produit from '../../produit.json';
 import { MARGES_PDF, type AlignH, type AlignementEffectif, type Densite } from './alignement';
+import { colonnesChiffrees, insecables } from './chiffres';
 import { profilPage, type DocumentA4, type PaireFiche, type SectionDocument } from './modele';
 
 /* eslint-disable @typescript-eslint/no-explicit-any */
@@ -82,11 +83,12 @@ function doubleFilet(largeur: number): Noeud {
 
 function boite(p: PaireFiche): Noeud {
   const pleine = p.pleineLargeur;
+  const texte = insecables(p.valeur);
   const valeur = pleine
-    ? { text: p.valeur, fontSize: 9.2, color: TEXTE, alignment: 'left' }
+    ? { text: texte, fontSize: 9.2, color: TEXTE, alignment: 'left' }
     : p.estMontant
-      ? { text: p.valeur, fontSize: 9.5, bold: true, color: NAVY, alignment: 'right' }
-      : { text: p.valeur, fontSize: 9.5, color: TEXTE, alignment: 'left' };
+      ? { text: texte, fontSize: 9.5, bold: true, color: NAVY, alignment: 'right' }
+      : { text: texte, fontSize: 9.5, color: TEXTE, alignment: 'left' };
   return {
     table: {
       widths: ['*'],
@@ -160,8 +162,19 @@ const celluleTexte = (
   extra: Noeud = {},
 ): Noeud => {
   const [haut, bas] = margeVerticale(a);
-  return { text, alignment: h, ...(haut || bas ? { margin: [0, haut, 0, bas] } : {}), ...extra };
+  return { text: insecables(text), alignment: h, ...(haut || bas ? { margin: [0, haut, 0, bas] } : {}), ...extra };
 };
+
+/**
+ * Column widths: a column of figures takes the width of its widest value (its amounts
+ * never break, their spaces being no-break ones); the text columns share the rest
+ * equally. A table of figures only keeps equal widths.
+ */
+export function largeursColonnes(doc: Pick<DocumentA4, 'entetes' | 'lignes' | 'ligneTotaux'>): string[] {
+  const chiffres = colonnesChiffrees(doc);
+  if (chiffres.every(Boolean)) return chiffres.map(() => '*');
+  return chiffres.map((c) => (c ? 'auto' : '*'));
+}
 
 function tableau(doc: DocumentA4): Noeud {
   const n = doc.entetes.length;
@@ -191,7 +204,7 @@ function tableau(doc: DocumentA4): Noeud {
   if (doc.ligneTotaux) {
     corps.push(
       Array.from({ length: n }, (_, i) => ({
-        text: doc.ligneTotaux![i] ?? '',
+        text: insecables(doc.ligneTotaux![i] ?? ''),
         alignment: hParDefaut(i),
         bold: true,
         fillColor: '#E4E7EC',
@@ -199,7 +212,7 @@ function tableau(doc: DocumentA4): Noeud {
     );
   }
   return {
-    table: { headerRows: 1, dontBreakRows: true, widths: Array(n).fill('*'), body: corps },
+    table: { headerRows: 1, dontBreakRows: true, widths: largeursColonnes(doc), body: corps },
     fontSize: tailleTexteTableau(doc.orientation, n),
     layout: {
       hLineWidth: (i: number, node: Noeud) => (i === 0 || i === 1 || i === node.table.body.length ? 0.9 : 0.65),
@@ -217,8 +230,10 @@ function tableau(doc: DocumentA4): Noeud {
 
 function section(s: SectionDocument): Noeud {
   const contenu: Noeud[] = [{ text: s.titre, fontSize: 10.5, bold: true, color: NAVY, margin: [0, 0, 0, 4] }];
-  for (const p of s.paragraphes ?? []) contenu.push({ text: p, fontSize: 9, lineHeight: 1.35, margin: [0, 0, 0, 4] });
-  if (s.points?.length) contenu.push({ ul: s.points, fontSize: 8.8, lineHeight: 1.3, margin: [8, 0, 0, 4] });
+  for (const p of s.paragraphes ?? [])
+    contenu.push({ text: insecables(p), fontSize: 9, lineHeight: 1.35, margin: [0, 0, 0, 4] });
+  if (s.points?.length)
+    contenu.push({ ul: s.points.map(insecables), fontSize: 8.8, lineHeight: 1.3, margin: [8, 0, 0, 4] });
   if (s.tableau && s.tableau.entetes.length) {
     const n = s.tableau.entetes.length;
     contenu.push({
@@ -229,7 +244,7 @@ function section(s: SectionDocument): Noeud {
           s.tableau.entetes.map((e) => ({ text: e, bold: true, color: '#FFFFFF', fillColor: NAVY })),
           ...s.tableau.lignes.map((l, r) =>
             Array.from({ length: n }, (_, i) => ({
-              text: l[i] ?? '',
+              text: insecables(l[i] ?? ''),
               ...(r % 2 === 1 ? { fillColor: '#F8FAFC' } : {}),
             })),
           ),

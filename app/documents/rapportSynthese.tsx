@@ -5,7 +5,7 @@ import { MODULES, evaluerIndicateurs } from '../donnees/catalogue';
 import { lireTable } from '../donnees/fiches';
 import type { Module, Valeurs } from '../donnees/types';
 import type { Structure } from '../donnees/identite';
-import { formaterMontant } from '../donnees/format';
+import { formaterMontant, nombreBrut } from '../donnees/format';
 import type { AlignH } from './alignement';
 import { structureDocument, type DocumentA4 } from './modele';
 import { EVENEMENT_VERROUILLAGE, ouvrirApercu, type OptionsApercu, type Visionneuse } from './visionneuse';
@@ -23,7 +23,7 @@ export function texteIndicateurs(module: Module, fiches: readonly Valeurs[], dev
     .map((i) => {
       const valeur = i.estMontant
         ? formaterMontant(i.valeur, devise)
-        : `${Number.isFinite(i.valeur) ? String(i.valeur) : '—'}${i.unite ? ` ${i.unite}` : ''}`;
+        : `${Number.isFinite(i.valeur) ? nombreBrut(i.valeur) : '—'}${i.unite ? ` ${i.unite}` : ''}`;
       return `${i.libelle} : ${valeur}`;
     })
     .join(' · ');

@@ -1,18 +1,25 @@
 import { describe, expect, it } from 'vitest';
 import {
   afficherSaisieNumerique,
+  chiffresSignificatifs,
+  controleSaisieNumerique,
   dateDuJour,
+  editerDate,
   estChampKilometrage,
   estChampMontant,
   estChampPourcentage,
   formaterMontant,
+  formaterMontantAffiche,
   formaterValeur,
+  insecables,
   isoVersDateFr,
   lireSaisieNumerique,
   masquerDate,
   segmentDate,
   validerDate,
+  validerDateEnPlace,
   validerDatePartielle,
+  MSG_NOMBRE_TROP_LONG,
 } from './format';
 import { MODULES } from './catalogue';
 
@@ -247,5 +254,125 @@ describe('afficherSaisieNumerique', () => {
     ['12 500', 'montant', false, '12 500'],
   ])('%j %s focus=%s → %j', (valeur, type, focus, attendu) => {
     expect(afficherSaisieNumerique(valeur, type, focus)).toBe(attendu);
+  });
+});
+
+describe('editerDate (a date edited in place)', () => {
+  // Selection as [start, end]; the caret alone is [n, n].
+  it.each([
+    ['month selected, first digit', '20/11/2026', [3, 5], '0', '20/01/2026', [4, 5]],
+    ['month selected, second digit', '20/01/2026', [4, 5], '3', '20/03/2026', [5, 5]],
+    ['day selected', '20/11/2026', [0, 2], '0', '00/11/2026', [1, 2]],
+    ['day completed', '00/11/2026', [1, 2], '5', '05/11/2026', [2, 2]],
+    ['year selected', '20/11/2026', [6, 10], '2', '20/11/2026', [7, 10]],
+    ['year, third digit', '20/11/2026', [8, 10], '3', '20/11/2036', [9, 10]],
+    ['year completed', '20/11/2036', [9, 10], '1', '20/11/2031', [10, 10]],
+    ['Backspace after the month', '20/11/2026', [5, 5], 'Backspace', '20/1/2026', [4, 4]],
+    ['Backspace after the slash', '20/11/2026', [6, 6], 'Backspace', '20/1/2026', [4, 4]],
+    ['Delete before the year', '20/11/2026', [6, 6], 'Delete', '20/11/026', [6, 6]],
+    ['Delete before the slash', '20/11/2026', [5, 5], 'Delete', '20/11/026', [5, 5]],
+    ['Backspace on a selected month', '20/11/2026', [3, 5], 'Backspace', '20//2026', [3, 3]],
+    ['Delete on a selection across parts', '20/11/2026', [1, 4], 'Delete', '2/1/2026', [1, 1]],
+    ['digit in an emptied month', '20//2026', [3, 3], '0', '20/0/2026', [4, 4]],
+    ['month completed', '20/0/2026', [4, 4], '4', '20/04/2026', [5, 5]],
+    ['digit in a short year', '20/11/026', [6, 6], '2', '20/11/2026', [7, 7]],
+    ['digit over a full part', '20/11/2026', [3, 3], '0', '20/01/2026', [4, 4]],
+    ['digit at the end of a full part', '20/11/2026', [2, 2], '1', '20/11/2026', [4, 4]],
+    ['a letter changes nothing', '20/11/2026', [3, 3], 'a', '20/11/2026', [3, 3]],
+  ] as const)('%s', (_, texte, [debut, fin], touche, attendu, [d, f]) => {
+    expect(editerDate(texte, debut, fin, touche)).toEqual({ texte: attendu, debut: d, fin: f });
+  });
+  it.each([
+    ['caret at the end: the typing mask', '20/11/2', 8, 8, '0'],
+    ['Backspace at the end', '20/11/2026', 10, 10, 'Backspace'],
+    ['whole text selected', '20/11/2026', 0, 10, '1'],
+    ['no slash yet', '2011', 1, 1, '5'],
+    ['not a date', 'abc', 1, 1, '5'],
+  ])('%s gives way to the mask', (_, texte, debut, fin, touche) => {
+    expect(editerDate(texte, debut, fin, touche)).toBeNull();
+  });
+  it('judges each part on its own digits while editing', () => {
+    expect(validerDateEnPlace('20//2026')).toEqual({ valide: true });
+    expect(validerDateEnPlace('20/13/2026')).toEqual({ valide: false, erreur: MOIS });
+    expect(validerDateEnPlace('32/1/2026')).toEqual({ valide: false, erreur: JOUR });
+    expect(validerDateEnPlace('20/03/2026')).toEqual({ valide: true, iso: '2026-03-20' });
+    expect(validerDateEnPlace('', true)).toEqual({ valide: false, erreur: OBLIG });
+    expect(validerDateEnPlace('2013')).toEqual({ valide: false, erreur: MOIS });
+  });
+});
+
+describe('numbers beyond what a number holds exactly', () => {
+  it.each([
+    ['999999999999999', 15],
+    ['9999999999999999', 16],
+    ['99999999999999999999', 20],
+    ['000000000000000012', 2],
+    ['12 500', 5],
+    ['1234,5600', 6],
+    ['0,000123', 3],
+    ['-42', 2],
+    ['', 0],
+  ])('%j has %i significant digits', (texte, n) => {
+    expect(chiffresSignificatifs(texte)).toBe(n);
+  });
+  it('refuses more than 15 significant digits with a message', () => {
+    expect(controleSaisieNumerique('999999999999999')).toBeNull();
+    expect(controleSaisieNumerique('9999999999999999')).toBe(MSG_NOMBRE_TROP_LONG);
+    expect(controleSaisieNumerique('1234567890,123456')).toBe(MSG_NOMBRE_TROP_LONG);
+    expect(MSG_NOMBRE_TROP_LONG).toContain('15 chiffres');
+  });
+});
+
+describe('no value is ever shown in exponent notation', () => {
+  const montant = { cle: 'montant_total', type: 'montant' };
+  it.each([
+    [1e21, '1 000 000 000 000 000 000 000 FCFA'],
+    [-1e22, '-10 000 000 000 000 000 000 000 FCFA'],
+    [1.25e24, '1 250 000 000 000 000 000 000 000 FCFA'],
+    // What twenty nines times 12 500 used to show as "1.25e+24 FCFA".
+    [Number('99999999999999999999') * 12500, '1 250 000 000 000 000 000 000 000 FCFA'],
+    [Number.MAX_SAFE_INTEGER, '9 007 199 254 740 991 FCFA'],
+  ])('formaterMontant(%d)', (n, attendu) => {
+    expect(formaterMontant(n)).toBe(attendu);
+    expect(formaterValeur(montant, n)).toBe(attendu);
+  });
+  it('nor in numbers, kilometres, inputs or free text', () => {
+    const sansExposant = (t: string) => expect(t).not.toMatch(/e[+-]?\d/i);
+    sansExposant(formaterValeur({ cle: 'quantite', type: 'entier' }, 1e21));
+    sansExposant(formaterValeur({ cle: 'kilometrage', type: 'entier' }, 3e21));
+    sansExposant(formaterValeur({ cle: 'note', type: 'texte' }, 1e21));
+    sansExposant(formaterValeur({ cle: 'taux', type: 'decimal' }, 1e-7));
+    for (const focus of [true, false]) {
+      sansExposant(afficherSaisieNumerique(1e21, 'montant', focus));
+      sansExposant(afficherSaisieNumerique(1e21, 'entier', focus));
+      sansExposant(afficherSaisieNumerique(1e-7, 'decimal', focus));
+    }
+    expect(afficherSaisieNumerique(1e21, 'montant', true)).toBe('1000000000000000000000');
+    expect(afficherSaisieNumerique(-0, 'montant', true)).toBe('0');
+    expect(formaterValeur({ cle: 'kilometrage', type: 'entier' }, 3e21)).toBe('3 000 000 000 000 000 000 000 km');
+  });
+});
+
+describe('amounts as drawn', () => {
+  const NBSP = '\u00A0';
+  it('holds digit groups and currency together with no-break spaces', () => {
+    expect(formaterMontantAffiche(305000)).toBe(`305${NBSP}000${NBSP}FCFA`);
+    expect(formaterMontantAffiche(-2000000000, 'CDF')).toBe(`-2${NBSP}000${NBSP}000${NBSP}000${NBSP}CDF`);
+    // The copied and exported text keeps its ordinary spaces.
+    expect(formaterMontant(305000)).toBe('305 000 FCFA');
+  });
+  it.each([
+    ['Reste à recouvrer : 305 000 FCFA', `Reste à recouvrer : 305${NBSP}000${NBSP}FCFA`],
+    ['Total : 1 250 000 CDF · Ventes : 4', `Total : 1${NBSP}250${NBSP}000${NBSP}CDF · Ventes : 4`],
+    ['Quantité 159 999', `Quantité 159${NBSP}999`],
+    ['12,5 %', `12,5${NBSP}%`],
+    ['148 200 km', `148${NBSP}200${NBSP}km`],
+    ['1 234,56', `1${NBSP}234,56`],
+    ['Page 1 sur 3', 'Page 1 sur 3'],
+    ['TOTAL (40)', 'TOTAL (40)'],
+    ['20/11/2026', '20/11/2026'],
+    ['Lot 12 articles', 'Lot 12 articles'],
+  ])('%j', (texte, attendu) => {
+    expect(insecables(texte)).toBe(attendu);
   });
 });

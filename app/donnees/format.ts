@@ -84,6 +84,116 @@ export function segmentDate(position: number): { debut: number; fin: number } {
   return { debut: 6, fin: 10 };
 }
 
+// ---------------------------------------------------------------- date edited in place
+
+/** Text and selection after a key in the date field. */
+export interface EditionDate {
+  texte: string;
+  debut: number;
+  fin: number;
+}
+
+const CAPACITES_DATE = [2, 2, 4];
+const FORME_DATE = /^\d{0,2}\/\d{0,2}(?:\/\d{0,4})?$/;
+
+interface PartieDate {
+  debut: number;
+  fin: number;
+  capacite: number;
+}
+
+function partiesDate(texte: string): PartieDate[] {
+  const parties: PartieDate[] = [];
+  let debut = 0;
+  texte.split('/').forEach((p, i) => {
+    parties.push({ debut, fin: debut + p.length, capacite: CAPACITES_DATE[i] ?? 0 });
+    debut += p.length + 1;
+  });
+  return parties;
+}
+
+const estChiffre = (c: string | undefined) => c !== undefined && c >= '0' && c <= '9';
+
+/** Digits of the selection removed, the slashes kept: nothing slides into the next part. */
+function effacerSelection(texte: string, debut: number, fin: number): string {
+  return texte.slice(0, debut) + texte.slice(debut, fin).replace(/\d/g, '') + texte.slice(fin);
+}
+
+/**
+ * A key typed in the date field once its parts are separated (`touche`: one character,
+ * "Backspace" or "Delete"): the key changes the day, month or year it falls in and
+ * nothing else, and the caret stays in that part. A digit over a selected part replaces
+ * its first character and keeps the rest selected, so the next digit completes the part.
+ * Backspace and Delete remove one digit without letting the others slide. Returns null
+ * when the ordinary typing mask applies (a text without a slash, the caret at the end,
+ * or the whole text selected).
+ */
+export function editerDate(texte: string, debut: number, fin: number, touche: string): EditionDate | null {
+  const t = String(texte ?? '');
+  const a = Math.max(0, Math.min(debut, fin, t.length));
+  const b = Math.min(t.length, Math.max(debut, fin));
+  if (!FORME_DATE.test(t)) return null;
+  if (a === t.length) return null;
+  if (a === 0 && b === t.length) return null;
+  if (touche === 'Backspace' || touche === 'Delete') {
+    if (a < b) return { texte: effacerSelection(t, a, b), debut: a, fin: a };
+    if (touche === 'Backspace') {
+      let i = a - 1;
+      while (i >= 0 && !estChiffre(t[i])) i--;
+      if (i < 0) return { texte: t, debut: a, fin: a };
+      return { texte: t.slice(0, i) + t.slice(i + 1), debut: i, fin: i };
+    }
+    let i = a;
+    while (i < t.length && !estChiffre(t[i])) i++;
+    if (i >= t.length) return { texte: t, debut: a, fin: a };
+    return { texte: t.slice(0, i) + t.slice(i + 1), debut: a, fin: a };
+  }
+  if (!/^\d$/.test(touche)) return { texte: t, debut: a, fin: b };
+  // A digit over a selection inside one part takes the selection's first place.
+  const premier = t[a] === '/' ? a + 1 : a;
+  const partie = partiesDate(t).find((p) => premier >= p.debut && premier < p.fin);
+  if (a < b && partie && b <= partie.fin) {
+    const suite = premier + 1;
+    return { texte: t.slice(0, premier) + touche + t.slice(suite), debut: suite, fin: suite < b ? b : suite };
+  }
+  // Otherwise the selection is cleared first and the digit typed at the caret.
+  const base = a < b ? effacerSelection(t, a, b) : t;
+  const ps = partiesDate(base);
+  let k = ps.findIndex((p) => a >= p.debut && a <= p.fin);
+  if (k < 0) return { texte: base, debut: a, fin: a };
+  let pos = a;
+  let p = ps[k];
+  // At the end of a full part the digit goes to the start of the next one.
+  if (p.fin - p.debut >= p.capacite && pos === p.fin) {
+    if (k + 1 >= ps.length) return { texte: base, debut: a, fin: a };
+    k++;
+    p = ps[k];
+    pos = p.debut;
+  }
+  if (p.fin - p.debut < p.capacite) {
+    const texteNeuf = base.slice(0, pos) + touche + base.slice(pos);
+    return { texte: texteNeuf, debut: pos + 1, fin: pos + 1 };
+  }
+  const texteNeuf = base.slice(0, pos) + touche + base.slice(pos + 1);
+  return { texte: texteNeuf, debut: pos + 1, fin: pos + 1 };
+}
+
+/**
+ * Check while a date is edited in place: each part is judged on its own digits, so a
+ * month left empty for a moment is not read from the year's digits.
+ */
+export function validerDateEnPlace(texte: string, obligatoire = false): ControleDate {
+  const t = String(texte ?? '').trim();
+  if (!t.includes('/')) return validerDatePartielle(t, obligatoire);
+  if (t === '') return obligatoire ? { valide: false, erreur: MSG_DATE_OBLIGATOIRE } : { valide: true };
+  const [jour, mois] = t.split('/');
+  if (jour.length === 2 && (Number(jour) < 1 || Number(jour) > 31)) return { valide: false, erreur: MSG_JOUR };
+  if (mois !== undefined && mois.length === 2 && (Number(mois) < 1 || Number(mois) > 12))
+    return { valide: false, erreur: MSG_MOIS };
+  if (t.length === 10) return validerDate(t);
+  return { valide: true };
+}
+
 /** DD/MM/YYYY → YYYY-MM-DD for comparisons; other texts as they are. */
 export function dateFrVersTri(texte: string): string {
   const m = /^(\d{2})\/(\d{2})\/(\d{4})$/.exec(String(texte ?? '').trim());
@@ -191,6 +301,58 @@ function grouper(entier: string): string {
   return entier.replace(/\B(?=(\d{3})+(?!\d))/g, ' ');
 }
 
+// Plain digits whatever the magnitude: String(1e21) would give "1e+21".
+const FORMAT_ENTIER = new Intl.NumberFormat('en-US', { maximumFractionDigits: 0, useGrouping: false });
+const FORMAT_BRUT = new Intl.NumberFormat('en-US', { maximumFractionDigits: 20, useGrouping: false });
+
+/** Digits of a non-negative whole number, never in exponent notation. */
+function chiffres(n: number): string {
+  return FORMAT_ENTIER.format(n);
+}
+
+/** A number as plain text (point as decimal separator), never in exponent notation. */
+export function nombreBrut(n: number): string {
+  if (!Number.isFinite(n)) return String(n);
+  return Object.is(n, -0) ? '0' : FORMAT_BRUT.format(n);
+}
+
+/** Significant digits a number keeps exactly; a typed number with more is refused. */
+export const CHIFFRES_EXACTS = 15;
+export const MSG_NOMBRE_TROP_LONG = `Nombre trop long : ${CHIFFRES_EXACTS} chiffres au plus (au-delà, la valeur ne serait plus exacte).`;
+
+/** Significant digits of a typed number (leading zeros and the decimals' trailing zeros left out). */
+export function chiffresSignificatifs(texte: string): number {
+  const t = String(texte ?? '')
+    .replace(/[\s\u00A0\u202F]/g, '')
+    .replace(',', '.');
+  const [ent = '', dec = ''] = t.replace(/[^0-9.]/g, '').split('.');
+  const entier = ent.replace(/^0+/, '');
+  const decimales = dec.replace(/0+$/, '');
+  return entier === '' ? decimales.replace(/^0+/, '').length : entier.length + decimales.length;
+}
+
+/** The message a number input shows when what was typed cannot be held exactly, else null. */
+export function controleSaisieNumerique(texte: string): string | null {
+  return chiffresSignificatifs(texte) > CHIFFRES_EXACTS ? MSG_NOMBRE_TROP_LONG : null;
+}
+
+const NBSP = '\u00A0';
+const UNITES = '(?:F\\s?CFA|[A-Z]{2,5}|€|\\$|km|%)';
+const ENTRE_GROUPES = /(\d)[ \u202F](?=\d{3}(?!\d))/g;
+const AVANT_UNITE = new RegExp(`(\\d)[ \\u202F](?=${UNITES}(?![\\p{L}\\p{N}]))`, 'gu');
+const DANS_FCFA = /\bF CFA\b/g;
+
+/**
+ * Text to draw: the spaces between digit groups and before a currency or unit become
+ * no-break spaces, so an amount never breaks across lines. Copied text and CSV keep
+ * the ordinary spaces of the formatting functions.
+ */
+export function insecables(texte: string): string {
+  const t = String(texte ?? '');
+  if (!/\d[ \u202F]/.test(t)) return t;
+  return t.replace(ENTRE_GROUPES, `$1${NBSP}`).replace(AVANT_UNITE, `$1${NBSP}`).replace(DANS_FCFA, `F${NBSP}CFA`);
+}
+
 const FORMAT_PLAT = new Map<number, Intl.NumberFormat>();
 /** French notation: decimal comma, groups of three, at most `decimales` decimals. */
 export function nombreFr(n: number, decimales: number): string {
@@ -226,7 +388,12 @@ export function formaterMontant(valeur: unknown, devise: string = DEVISE_DEFAUT)
   if (!Number.isFinite(n)) n = 0;
   const arrondi = Math.round(n);
   const signe = arrondi < 0 ? '-' : '';
-  return `${signe}${grouper(String(Math.abs(arrondi)))} ${devise || DEVISE_DEFAUT}`;
+  return `${signe}${grouper(chiffres(Math.abs(arrondi)))} ${devise || DEVISE_DEFAUT}`;
+}
+
+/** The amount as drawn on screen: digit groups and currency held together by no-break spaces. */
+export function formaterMontantAffiche(valeur: unknown, devise: string = DEVISE_DEFAUT): string {
+  return formaterMontant(valeur, devise).replace(/ /g, NBSP);
 }
 
 const estVide = (v: unknown) => v === undefined || v === null || String(v).trim() === '';
@@ -243,14 +410,14 @@ export function formaterValeur(champ: ChampFormat, valeur: unknown, devise: stri
   if (Number.isFinite(n)) {
     if (estChampKilometrage(champ.cle, libelle)) {
       const arrondi = Math.round(n);
-      return `${arrondi < 0 ? '-' : ''}${grouper(String(Math.abs(arrondi)))} km`;
+      return `${arrondi < 0 ? '-' : ''}${grouper(chiffres(Math.abs(arrondi)))} km`;
     }
     const nombre = champ.type === 'entier' || champ.type === 'decimal';
     if (nombre && estChampPourcentage(champ.cle, libelle)) return `${nombreFr(n, 2)} %`;
     if (champ.type === 'entier') return nombreFr(n, 0);
     if (champ.type === 'decimal') return nombreFr(n, 2);
   }
-  const texte = String(valeur).trim();
+  const texte = typeof valeur === 'number' ? nombreBrut(valeur) : String(valeur).trim();
   return texte === '' ? '—' : texte;
 }
 
@@ -269,12 +436,12 @@ export function lireSaisieNumerique(texte: string, decimal = false): number | ''
 /** Text shown in a number input: raw while focused, grouped otherwise. */
 export function afficherSaisieNumerique(valeur: unknown, type: string, focus: boolean): string {
   if (valeur === undefined || valeur === null || valeur === '') return '';
-  if (focus) return String(valeur);
+  if (focus) return typeof valeur === 'number' ? nombreBrut(valeur) : String(valeur);
   const n = lireNombreTexte(valeur);
   if (!Number.isFinite(n)) return String(valeur);
   if (type === 'decimal') return nombreFr(n, 4);
   const t = Math.trunc(n);
-  return `${t < 0 ? '-' : ''}${grouper(String(Math.abs(t)))}`;
+  return `${t < 0 ? '-' : ''}${grouper(chiffres(Math.abs(t)))}`;
 }
 
 /** Keys that make a text input a telephone input. */

@@ -4,6 +4,7 @@ import { useState } from 'react';
 import produit from '../../produit.json';
 import { Bouton } from '../commun/ui/Bouton';
 import { Icone } from '../commun/ui/Icone';
+import { TitreAjuste } from '../commun/ui/TitreAjuste';
 import { MODULES } from '../donnees/catalogue';
 import { genererExemples } from '../donnees/fiches';
 import { libelleRole } from '../comptes/roles';
@@ -127,13 +128,19 @@ export function EcranAccueil({ versionAccueil, fermerVersionAccueil }: Props) {
       <div className="v-chiffres">
         <section className="v-carte v-chiffre" aria-label="Total enregistrements">
           <span className="v-chiffre__libelle">Total enregistrements</span>
-          <strong className="v-chiffre__valeur" data-testid="total">
-            {total}
-          </strong>
+          {/* A figure shrinks its font rather than lose digits in a narrow card. */}
+          <TitreAjuste
+            as="strong"
+            className="v-chiffre__valeur"
+            data-testid="total"
+            texte={String(total)}
+            max={30}
+            min={12}
+          />
         </section>
         <section className="v-carte v-chiffre" aria-label="Modules intégrés">
           <span className="v-chiffre__libelle">Modules intégrés</span>
-          <strong className="v-chiffre__valeur">{MODULES.length}</strong>
+          <TitreAjuste as="strong" className="v-chiffre__valeur" texte={String(MODULES.length)} max={30} min={12} />
         </section>
         {c.modeSecondaire && (
           <section className="v-carte v-chiffre" aria-label="Mode collaborateur">

@@ -14,8 +14,14 @@ import { ouvrirApercu } from '../documents/visionneuse';
 import '../documents/documents.css';
 import { useCoquille } from '../coquille/contexte';
 
-// The last check's verdict stays on screen until the next check, across visits.
-let derniereVerification = '';
+// The last check's verdict stays on screen until the next check, across visits. An intact
+// chain reads as an all-clear; anything else (a tampered entry, a check that could not run)
+// is an alarm, announced at once.
+interface Verdict {
+  texte: string;
+  intact: boolean;
+}
+let derniereVerification: Verdict = { texte: '', intact: true };
 
 function BoutonEmpreinte({ empreinte }: { empreinte: string }) {
   const [copie, setCopie] = useState(false);
@@ -79,9 +85,13 @@ export function EcranJournal() {
   const verifier = async () => {
     setEnCours(true);
     try {
-      derniereVerification = messageVerification(await verifierJournal());
+      const r = await verifierJournal();
+      derniereVerification = { texte: messageVerification(r), intact: r.intact };
     } catch (e) {
-      derniereVerification = `Vérification impossible : ${e instanceof Error ? e.message : String(e)}`;
+      derniereVerification = {
+        texte: `Vérification impossible : ${e instanceof Error ? e.message : String(e)}`,
+        intact: false,
+      };
     } finally {
       setEnCours(false);
     }
@@ -95,14 +105,14 @@ export function EcranJournal() {
       typeDocument: 'liste',
       orientation: 'landscape',
       memoriser: false,
-      construire: (o) => documentJournal(liste, c.identite, verification, o),
+      construire: (o) => documentJournal(liste, c.identite, verification.texte, o),
       nomFichierPdf: nomFichierJournal,
       nomFichierPartage: nomFichierJournal,
       coquille: c,
     });
   const imprimer = async () => {
     setInfo('');
-    setInfo(await actionImprimer(documentJournal(liste, c.identite, verification, 'landscape')));
+    setInfo(await actionImprimer(documentJournal(liste, c.identite, verification.texte, 'landscape')));
   };
 
   return (
@@ -121,11 +131,16 @@ export function EcranJournal() {
           </Bouton>
         </div>
       </div>
-      {verification && (
-        <p className="v-message v-message--info" role="status" style={{ marginBottom: 10 }}>
-          {verification}
-        </p>
-      )}
+      {verification.texte &&
+        (verification.intact ? (
+          <p className="v-message v-message--succes" role="status" style={{ marginBottom: 10 }}>
+            {verification.texte}
+          </p>
+        ) : (
+          <p className="v-message v-message--erreur" role="alert" style={{ marginBottom: 10 }}>
+            {verification.texte}
+          </p>
+        ))}
       {info && (
         <p className="v-message v-message--info" role="status" style={{ marginBottom: 10 }}>
           {info}

@@ -1,6 +1,7 @@
 // The two bars of the module screen: the information bar of every view, and the context
 // bar that replaces the module header in the form and the sheet.
 import { Bouton } from '../commun/ui/Bouton';
+import { insecables } from '../donnees/format';
 
 /** One polite live region that stays in place, so every new message is announced. */
 export function BarreInfo({ message, fermer }: { message: string | null; fermer: () => void }) {
@@ -8,7 +9,8 @@ export function BarreInfo({ message, fermer }: { message: string | null; fermer:
     <div className={message !== null ? 'm-info' : 'm-info m-info--vide'} role="status" aria-live="polite">
       {message !== null && (
         <>
-          <span>{message}</span>
+          {/* An amount in the message never breaks across lines. */}
+          <span>{insecables(message)}</span>
           <Bouton variante="discret" etiquette="Fermer le message" onClick={fermer}>
             Fermer
           </Bouton>

@@ -1,13 +1,15 @@
 // Date field: DD/MM/YYYY text with a typing mask, checks while typing and a calendar
 // popover (month and year lists, ten-year jumps, Monday-first grid).
-import { useEffect, useRef, useState, type CSSProperties } from 'react';
+import { useEffect, useLayoutEffect, useRef, useState, type CSSProperties } from 'react';
 import { useCoquilleOptionnelle } from '../coquille/contexte';
 import {
   dateDuJour,
+  editerDate,
   isoVersDateFr,
   masquerDate,
   segmentDate,
   validerDate,
+  validerDateEnPlace,
   validerDatePartielle,
   MSG_DATE_OBLIGATOIRE,
   joursDansMois,
@@ -128,6 +130,48 @@ export function ChampDate({
     const r = validerDatePartielle(texte, obligatoire);
     setErreur(r.valide ? null : (r.erreur ?? null));
   };
+
+  // A key inside the text edits its day, month or year in place (the mask alone would
+  // slide the following digits into the next part); the caret is put back after the render.
+  const selectionAttendue = useRef<{ debut: number; fin: number } | null>(null);
+  useLayoutEffect(() => {
+    const s = selectionAttendue.current;
+    const el = saisie.current;
+    if (!s || !el) return;
+    selectionAttendue.current = null;
+    if (document.activeElement === el) el.setSelectionRange(s.debut, s.fin);
+  });
+  const surAvantSaisie = useRef<(e: InputEvent) => void>(() => {});
+  surAvantSaisie.current = (e: InputEvent) => {
+    const el = saisie.current;
+    if (!el) return;
+    let touche: string | null = null;
+    if (e.inputType === 'insertText' && e.data && e.data.length === 1) touche = e.data;
+    else if (e.inputType === 'deleteContentBackward') touche = 'Backspace';
+    else if (e.inputType === 'deleteContentForward') touche = 'Delete';
+    if (touche === null) return;
+    const r = editerDate(el.value, el.selectionStart ?? 0, el.selectionEnd ?? 0, touche);
+    if (!r) return;
+    e.preventDefault();
+    if (r.texte !== el.value) {
+      surChangement(r.texte);
+      // A part still waiting for its second digit is judged once it is complete.
+      if (r.debut === r.fin) {
+        const c = validerDateEnPlace(r.texte, obligatoire);
+        setErreur(c.valide ? null : (c.erreur ?? null));
+      }
+      selectionAttendue.current = { debut: r.debut, fin: r.fin };
+    } else {
+      el.setSelectionRange(r.debut, r.fin);
+    }
+  };
+  useEffect(() => {
+    const el = saisie.current;
+    if (!el) return;
+    const ecouter = (e: Event) => surAvantSaisie.current(e as InputEvent);
+    el.addEventListener('beforeinput', ecouter);
+    return () => el.removeEventListener('beforeinput', ecouter);
+  }, []);
 
   const quitter = () => {
     if (valeur.trim() === '') {

@@ -6,6 +6,7 @@ import type { Champ } from '../donnees/types';
 import { ChampDate, grilleMois } from './ChampDate';
 import { ChampSaisie } from './ChampSaisie';
 import { presentationChamp } from '../donnees/libelles';
+import { MSG_NOMBRE_TROP_LONG } from '../donnees/format';
 import { plageVisible } from './TableVirtuelle';
 
 afterEach(cleanup);
@@ -54,6 +55,36 @@ describe('date field', () => {
     fireEvent.change(saisie, { target: { value: '31042026' } });
     fireEvent.blur(saisie);
     expect(screen.getByRole('alert').textContent).toBe("La date 31/04/2026 n'existe pas dans le calendrier.");
+  });
+
+  it('edits the selected month in place and keeps the caret in it', () => {
+    render(<Date_ initiale="20/11/2026" />);
+    const saisie = screen.getByLabelText(/^Date/) as HTMLInputElement;
+    saisie.focus();
+    const taper = (touche: string) => {
+      const e = new InputEvent('beforeinput', {
+        inputType: touche === 'Backspace' ? 'deleteContentBackward' : 'insertText',
+        data: touche === 'Backspace' ? null : touche,
+        bubbles: true,
+        cancelable: true,
+      });
+      act(() => {
+        saisie.dispatchEvent(e);
+      });
+      return e.defaultPrevented;
+    };
+    saisie.setSelectionRange(3, 5);
+    expect(taper('0')).toBe(true);
+    expect(saisie.value).toBe('20/01/2026');
+    expect([saisie.selectionStart, saisie.selectionEnd]).toEqual([4, 5]);
+    taper('3');
+    expect(saisie.value).toBe('20/03/2026');
+    expect([saisie.selectionStart, saisie.selectionEnd]).toEqual([5, 5]);
+    taper('Backspace');
+    expect(saisie.value).toBe('20/0/2026');
+    expect(screen.queryByRole('alert')).toBeNull();
+    fireEvent.blur(saisie);
+    expect(screen.getByRole('alert').textContent).toBe('Format attendu : JJ/MM/AAAA (ex. 20/11/2026).');
   });
 
   it('calendar: opens on the current month, Monday first, choosing a day fills the field', () => {
@@ -166,6 +197,21 @@ describe('number input', () => {
     expect(saisie.value).toBe('-0');
     fireEvent.change(saisie, { target: { value: suite } });
     expect(screen.getByTestId('stocke').textContent).toBe(stocke);
+  });
+  it('refuses a number beyond 15 significant digits with a message under the field', () => {
+    render(<Nombre type="entier" />);
+    const saisie = screen.getByLabelText(/^Prix unitaire/) as HTMLInputElement;
+    fireEvent.focus(saisie);
+    fireEvent.change(saisie, { target: { value: '999999999999999' } });
+    expect(screen.getByTestId('stocke').textContent).toBe('999999999999999');
+    fireEvent.change(saisie, { target: { value: '99999999999999999999' } });
+    expect(screen.getByTestId('stocke').textContent).toBe('999999999999999');
+    expect(saisie.value).toBe('999999999999999');
+    expect(saisie.getAttribute('aria-invalid')).toBe('true');
+    expect(screen.getByRole('alert').textContent).toBe(MSG_NOMBRE_TROP_LONG);
+    fireEvent.change(saisie, { target: { value: '99999999999999' } });
+    expect(screen.queryByRole('alert')).toBeNull();
+    expect(screen.getByTestId('stocke').textContent).toBe('99999999999999');
   });
   it('shows the short label with its currency, the placeholder and the hint', () => {
     render(<Nombre />);

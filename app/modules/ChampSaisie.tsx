@@ -3,7 +3,13 @@
 import { useState, type CSSProperties } from 'react';
 import type { Champ } from '../donnees/types';
 import { ChampDate } from './ChampDate';
-import { afficherSaisieNumerique, estChampTelephone, formaterValeur, lireSaisieNumerique } from '../donnees/format';
+import {
+  afficherSaisieNumerique,
+  controleSaisieNumerique,
+  estChampTelephone,
+  formaterValeur,
+  lireSaisieNumerique,
+} from '../donnees/format';
 import type { PresentationChamp } from '../donnees/libelles';
 import type { AgencementChamp, ColonneTelephone } from './agencement';
 
@@ -33,6 +39,7 @@ function SaisieNombre({
   invalide,
   decrit,
   surChangement,
+  surRefus,
 }: {
   id: string;
   type: string;
@@ -42,6 +49,8 @@ function SaisieNombre({
   invalide: boolean;
   decrit?: string;
   surChangement: (v: number | '') => void;
+  /** A typed text refused (too many digits to be held exactly), or null once typing is accepted again. */
+  surRefus: (message: string | null) => void;
 }) {
   const [focus, setFocus] = useState(false);
   const [brut, setBrut] = useState('');
@@ -71,8 +80,16 @@ function SaisieNombre({
         setFocus(true);
         setBrut('');
       }}
-      onBlur={() => setFocus(false)}
+      onBlur={() => {
+        setFocus(false);
+        surRefus(null);
+      }}
       onChange={(e) => {
+        // Beyond 15 significant digits a number is no longer exact: the keystroke is refused
+        // and the field keeps the value it had, which is also what it shows.
+        const refus = controleSaisieNumerique(e.target.value);
+        surRefus(refus);
+        if (refus) return;
         setBrut(e.target.value);
         surChangement(lireSaisieNumerique(e.target.value, decimal));
       }}
@@ -94,6 +111,7 @@ export function ChampSaisie({
   const id = champ.cle;
   const idErreur = `${id}-erreur`;
   const idAide = `${id}-aide`;
+  const [refus, setRefus] = useState<string | null>(null);
   if (champ.type === 'date') {
     return (
       <ChampDate
@@ -113,7 +131,8 @@ export function ChampSaisie({
     );
   }
   const texte = valeur === undefined || valeur === null ? '' : String(valeur);
-  const decrit = [erreur ? idErreur : '', idAide].filter(Boolean).join(' ');
+  const idRefus = `${id}-refus`;
+  const decrit = [erreur ? idErreur : '', refus ? idRefus : '', idAide].filter(Boolean).join(' ');
   let controle;
   if (champ.type === 'calcule') {
     controle = (
@@ -174,9 +193,10 @@ export function ChampSaisie({
         valeur={valeur}
         placeholder={p.placeholder}
         titre={p.hint}
-        invalide={Boolean(erreur)}
+        invalide={Boolean(erreur || refus)}
         decrit={decrit}
         surChangement={surChangement}
+        surRefus={setRefus}
       />
     );
   } else {
@@ -218,6 +238,11 @@ export function ChampSaisie({
       <p className="m-champ__aide" id={idAide}>
         {p.hint}
       </p>
+      {refus && (
+        <p className="m-champ__erreur" id={idRefus} role="alert">
+          {refus}
+        </p>
+      )}
       {erreur && (
         <p className="m-champ__erreur" id={idErreur} role="alert">
           {erreur}

@@ -3,7 +3,8 @@
 import { useMemo } from 'react';
 import type { Fiche, Module } from '../donnees/types';
 import { Bouton } from '../commun/ui/Bouton';
-import { formaterValeur } from '../donnees/format';
+import { TitreAjuste } from '../commun/ui/TitreAjuste';
+import { estChampMontant, formaterValeur, insecables } from '../donnees/format';
 import { lignesFiche, titreFiche } from './formulaire';
 import { libellesFormulaire } from '../donnees/libelles';
 import { Badge } from './ListeModule';
@@ -50,8 +51,16 @@ export function FicheModule({ module, fiche, devise, peutEcrire, peutSupprimer, 
                 <dd>
                   {c.type === 'statut' && String(fiche[cle] ?? '').trim() !== '' ? (
                     <Badge statut={fiche[cle]} />
+                  ) : estChampMontant(c.cle, c.type) ? (
+                    // An amount stays on one line, its font shrinking in a narrow half box.
+                    <TitreAjuste
+                      className="m-fiche__montant"
+                      texte={insecables(formaterValeur(c, fiche[cle], devise))}
+                      max={15}
+                      min={10}
+                    />
                   ) : (
-                    formaterValeur(c, fiche[cle], devise)
+                    insecables(formaterValeur(c, fiche[cle], devise))
                   )}
                 </dd>
               </div>

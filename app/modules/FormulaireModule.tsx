@@ -1,12 +1,14 @@
 // Record form: fields laid out in rows (percentages on wide screens, half and third
 // columns on phones), live computed values, errors under each field.
-import { useEffect, useMemo, useRef, type CSSProperties, type FormEvent } from 'react';
+import { Fragment, useEffect, useMemo, useRef, type CSSProperties, type FormEvent } from 'react';
 import type { Module, Valeurs } from '../donnees/types';
 import { Bouton } from '../commun/ui/Bouton';
 import { ChampSaisie } from './ChampSaisie';
 import { champAffiche } from './formulaire';
 import { libellesFormulaire } from '../donnees/libelles';
-import { agencementLignes, colonnesTelephone } from './agencement';
+import { agencementLignes, colonnesTelephone, largeurMinimaleChamp, placerChamps, valeurTemoin } from './agencement';
+import { largeurTexte } from './largeurs';
+import { useLargeurCadre } from './useLargeurCadre';
 
 interface Props {
   module: Module;
@@ -27,6 +29,29 @@ export function FormulaireModule(props: Props) {
   const presentations = useMemo(() => libellesFormulaire(module.champs, devise), [module, devise]);
   const agencement = useMemo(() => agencementLignes(module.champs), [module]);
   const colonnes = useMemo(() => colonnesTelephone(module.champs, devise), [module, devise]);
+  // Each field's least width (its label and its widest expected value), measured once per form.
+  const minimums = useMemo(() => {
+    const m: Record<string, number> = {};
+    for (const c of module.champs) {
+      const p = presentations[c.cle];
+      const temoin = valeurTemoin(c, devise);
+      m[c.cle] = largeurMinimaleChamp(c.type, {
+        libelle: largeurTexte(`${p?.label ?? c.cle}${c.obligatoire ? ' *' : ''}`, { taille: 13, graisse: 600 }),
+        valeur:
+          temoin === null ? null : largeurTexte(temoin, { taille: 15, graisse: c.type === 'calcule' ? 700 : 400 }),
+      });
+    }
+    return m;
+  }, [module, devise, presentations]);
+  const affiches = module.champs.filter((c) => champAffiche(c, vueCalculee));
+  const clesAffichees = affiches.map((c) => c.cle).join('|');
+  // Lines laid out for the form's width, again whenever it changes.
+  const grille = useRef<HTMLDivElement>(null);
+  const largeurGrille = useLargeurCadre(grille);
+  const placement = useMemo(
+    () => placerChamps(clesAffichees.split('|'), agencement, minimums, largeurGrille),
+    [clesAffichees, agencement, minimums, largeurGrille],
+  );
   const formulaire = useRef<HTMLFormElement>(null);
   // Keyboard entry starts in the first field (not on touch screens, where it would pop the keyboard up).
   useEffect(() => {
@@ -57,16 +82,17 @@ export function FormulaireModule(props: Props) {
           </Bouton>
         )}
       </div>
-      <div className="m-grille">
-        {module.champs
-          .filter((c) => champAffiche(c, vueCalculee))
-          .map((c) => {
-            const a = agencement[c.cle];
-            const style = { '--m-pct': `${a?.pourcentage ?? 100}%` } as CSSProperties;
-            const valeur = c.type === 'calcule' ? vueCalculee[c.cle] : valeurs[c.cle];
-            return (
+      <div className="m-grille" ref={grille}>
+        {affiches.map((c, i) => {
+          const a = agencement[c.cle];
+          const place = placement[c.cle];
+          const style = { '--m-pct': `${place?.largeur ?? a?.pourcentage ?? 100}%` } as CSSProperties;
+          const valeur = c.type === 'calcule' ? vueCalculee[c.cle] : valeurs[c.cle];
+          const saut = i > 0 && place?.nouvelleLigne === true;
+          return (
+            <Fragment key={c.cle}>
+              {saut && <div className="m-saut" aria-hidden="true" />}
               <ChampSaisie
-                key={c.cle}
                 champ={c}
                 presentation={presentations[c.cle]}
                 agencement={a}
@@ -77,8 +103,9 @@ export function FormulaireModule(props: Props) {
                 style={style}
                 surChangement={(v) => props.surChangement(c.cle, v)}
               />
-            );
-          })}
+            </Fragment>
+          );
+        })}
       </div>
       <div className="m-formulaire__pied">
         <Bouton onClick={props.surAnnuler}>Annuler</Bouton>

@@ -1,9 +1,10 @@
 // List view of a module: indicators, search, tools, selection, and the record table
 // (wide table, or three columns with an action sheet on phones). Rows in view only.
-import { useMemo, useRef, type ReactNode } from 'react';
+import { useMemo, useRef, type CSSProperties, type MouseEvent, type ReactNode } from 'react';
 import type { Fiche, Module } from '../donnees/types';
 import { Bouton } from '../commun/ui/Bouton';
-import { formaterMontant, formaterValeur, estChampMontant } from '../donnees/format';
+import { TitreAjuste } from '../commun/ui/TitreAjuste';
+import { formaterMontantAffiche, insecables } from '../donnees/format';
 import {
   basculerTri,
   colonnesListeTelephone,
@@ -15,13 +16,32 @@ import {
   texteCompte,
   totauxTelephone,
   type ContexteListe,
+  type SensTri,
 } from './liste';
 import { usePlageVisible } from './TableVirtuelle';
+import { besoinsAEchelle, echelleAjustee, repartirLargeurs, type BesoinColonne } from './largeurs';
+import {
+  ECHELLE_MIN_LARGE,
+  ECHELLE_MIN_TELEPHONE,
+  besoinsTableLarge,
+  besoinsTableTelephone,
+  celluleInsecable,
+  texteCelluleListe,
+} from './largeursListe';
+import { useLargeurCadre } from './useLargeurCadre';
+import { useAppuiLong } from './useAppuiLong';
 import { ChoixOrientation } from './ChoixOrientation';
-import { LIGNE_ENTETE, compterSurcharges } from '../documents/alignement';
+import {
+  LIGNE_ENTETE,
+  compterSurcharges,
+  margeVerticaleCellule,
+  margesHorizontalesColonne,
+} from '../documents/alignement';
 import { BarreAlignement, useModeAlignement, type ModeAlignement } from '../documents/ModeAlignement';
 
-export const HAUTEUR_LIGNE = 50;
+// Room for two lines of text inside the normal cell margins.
+export const HAUTEUR_LIGNE = 56;
+const HAUTEUR_LIGNE_TEXTE = 13.5 * 1.3;
 export const HAUTEUR_LIGNE_TELEPHONE = 50;
 
 export interface ActionsListe {
@@ -68,12 +88,68 @@ export function Badge({ statut, court = false }: { statut: unknown; court?: bool
   );
 }
 
-function texteCellule(module: Module, cle: string, valeur: unknown, devise: string): string {
-  const champ = module.champs.find((c) => c.cle === cle);
-  if (!champ) return valeur === undefined || valeur === null ? '' : String(valeur);
-  if (estChampMontant(champ.cle, champ.type)) return formaterMontant(valeur, devise);
-  const t = formaterValeur(champ, valeur, devise);
-  return t === '—' ? '' : t;
+/**
+ * Column widths shared out over the frame's width. A table a little too wide draws its
+ * text a little smaller; beyond that, the frame scrolls sideways with the first columns
+ * and the actions held in place.
+ */
+function useLargeursTable(besoins: readonly BesoinColonne[], plancher: number) {
+  const cadre = useRef<HTMLDivElement>(null);
+  const disponible = useLargeurCadre(cadre);
+  const { largeurs, echelle } = useMemo(() => {
+    const e = echelleAjustee(besoins, disponible, plancher);
+    return { largeurs: repartirLargeurs(besoinsAEchelle(besoins, e), disponible), echelle: e };
+  }, [besoins, disponible, plancher]);
+  const total = largeurs.reduce((s, l) => s + l, 0);
+  const defile = disponible > 0 && total > disponible + 0.5;
+  const style: CSSProperties = {
+    width: defile ? total : '100%',
+    ['--m-gauche-1' as string]: `${largeurs[0] ?? 0}px`,
+    ['--m-echelle' as string]: echelle,
+  };
+  return { cadre, largeurs, defile, style, echelle };
+}
+
+/**
+ * The sort of a heading's click, and the double click that targets the heading for
+ * alignment instead: the double click's second click gives back the sort its first one
+ * changed, so the list ends as it was.
+ */
+function useTriEntete(contexte: ContexteListe, majContexte: (c: Partial<ContexteListe>) => void) {
+  const avant = useRef<{ cle: string; triColonne: string; triSens: SensTri } | null>(null);
+  return (e: MouseEvent, cle: string) => {
+    if (e.detail >= 2) {
+      const a = avant.current;
+      avant.current = null;
+      if (a && a.cle === cle) majContexte({ triColonne: a.triColonne, triSens: a.triSens });
+      return;
+    }
+    avant.current = { cle, triColonne: contexte.triColonne, triSens: contexte.triSens };
+    majContexte(basculerTri(contexte.triColonne, contexte.triSens, cle));
+  };
+}
+
+/**
+ * The first column's text, each word unbroken: a reference such as VTE-2026-1040 is never
+ * cut at its hyphens (the column is at least as wide as its widest word); lines still
+ * break between words.
+ */
+function MotsEntiers({ texte }: { texte: string }) {
+  const morceaux = texte.split(/( +)/);
+  if (morceaux.length === 1) return <span className="m-mot">{texte}</span>;
+  return (
+    <>
+      {morceaux.map((m, i) =>
+        i % 2 === 1 ? (
+          m
+        ) : (
+          <span key={i} className="m-mot">
+            {m}
+          </span>
+        ),
+      )}
+    </>
+  );
 }
 
 export function ListeModule(props: Props) {
@@ -178,7 +254,14 @@ export function ListeModule(props: Props) {
         {indicateurs.map((i) => (
           <div key={i.libelle} className="m-indicateur">
             <span className="m-indicateur__libelle">{i.libelle}</span>
-            <strong className="m-indicateur__valeur">{i.texte}</strong>
+            {/* A figure in the billions shrinks its font rather than lose digits. */}
+            <TitreAjuste
+              as="strong"
+              className="m-indicateur__valeur"
+              texte={insecables(i.texte)}
+              max={telephone ? 16 : 20}
+              min={9}
+            />
           </div>
         ))}
       </section>
@@ -317,7 +400,7 @@ function basculer(props: Props, id: string) {
 }
 
 function TableLarge(props: Props & { mode: ModeAlignement }) {
-  const { module, affichees, contexte, majContexte, selection, peutEcrire, devise, actions, mode } = props;
+  const { module, fiches, affichees, contexte, majContexte, selection, peutEcrire, devise, actions, mode } = props;
   const cibler = (idLigne: string, cle: string, numero?: number, allumer = false) => {
     mode.cibler({ idLigne, cle, numero });
     if (allumer && !mode.actif) mode.basculer();
@@ -325,17 +408,37 @@ function TableLarge(props: Props & { mode: ModeAlignement }) {
   const contour = (idLigne: string, cle: string) => (mode.estCible(idLigne, cle) ? ' m-cible' : '');
   const corps = useRef<HTMLTableSectionElement>(null);
   const { debut, fin } = usePlageVisible(corps, affichees.length, HAUTEUR_LIGNE);
-  const colonnes = module.colonnes.slice(0, 6);
+  const colonnes = useMemo(() => module.colonnes.slice(0, 6), [module]);
   const champ = (k: string) => module.champs.find((c) => c.cle === k);
+  // Sized from every loaded row, so a search does not make the columns jump.
+  const lignes = fiches ?? affichees;
+  const marges = useMemo(
+    () => colonnes.map((k) => margesHorizontalesColonne(mode.prefs, k, module.champs.find((c) => c.cle === k)?.type)),
+    [mode.prefs, colonnes, module],
+  );
+  const besoins = useMemo(
+    () => besoinsTableLarge(module, colonnes, lignes, devise, peutEcrire, marges),
+    [module, colonnes, lignes, devise, peutEcrire, marges],
+  );
+  const { cadre, largeurs, defile, style, echelle } = useLargeursTable(besoins, ECHELLE_MIN_LARGE);
+  // As many lines of text as the row holds inside the cell's margins (two, or one in comfort).
+  const lignesTexte = (idLigne: string, cle: string) =>
+    HAUTEUR_LIGNE - 2 * margeVerticaleCellule(mode.prefs, idLigne, cle, champ(cle)?.type) >=
+    2 * HAUTEUR_LIGNE_TEXTE * echelle
+      ? 2
+      : 1;
+  const trier = useTriEntete(contexte, majContexte);
   return (
-    <div className="m-table-cadre">
-      <table className="m-table" aria-rowcount={affichees.length + 1}>
+    <div className="m-table-cadre" ref={cadre}>
+      <table
+        className={`m-table${defile ? ' m-table--defile' : ''}`}
+        aria-rowcount={affichees.length + 1}
+        style={style}
+      >
         <colgroup>
-          <col style={{ width: 40 }} />
-          {colonnes.map((k, j) => (
-            <col key={k} style={largeurColonneLarge(champ(k)?.type, j)} />
+          {largeurs.map((l, i) => (
+            <col key={i} style={{ width: l }} />
           ))}
-          <col style={{ width: peutEcrire ? 112 : 80 }} />
         </colgroup>
         <thead>
           <tr>
@@ -360,14 +463,16 @@ function TableLarge(props: Props & { mode: ModeAlignement }) {
                         ? 'Cliquer pour aligner cette colonne'
                         : 'Cliquer pour trier (double-clic pour aligner)'
                     }
-                    onClick={() =>
-                      mode.actif
-                        ? cibler(LIGNE_ENTETE, k)
-                        : majContexte(basculerTri(contexte.triColonne, contexte.triSens, k))
-                    }
+                    onClick={(e) => (mode.actif ? cibler(LIGNE_ENTETE, k) : trier(e, k))}
                   >
-                    {c?.libelle ?? k}
-                    {actif ? (contexte.triSens === 'asc' ? ' [A-Z]' : ' [Z-A]') : ''}
+                    <span className="m-tri__texte">
+                      {c?.libelle ?? k}
+                      {actif ? ' ' : ''}
+                      {/* Always there: a double click's second click may land on it as it empties. */}
+                      <span className="m-tri__sens">
+                        {actif ? (contexte.triSens === 'asc' ? '[A-Z]' : '[Z-A]') : ''}
+                      </span>
+                    </span>
                   </button>
                 </th>
               );
@@ -394,16 +499,27 @@ function TableLarge(props: Props & { mode: ModeAlignement }) {
               </td>
               {colonnes.map((k, j) => {
                 const c = champ(k);
+                const nombre = !!c && celluleInsecable(c);
+                const texte = c?.type === 'statut' ? '' : texteCelluleListe(module, k, f[k], devise);
                 return (
                   <td
                     key={k}
-                    className={contour(f.id, k) || undefined}
+                    className={`${nombre ? 'm-nombre' : ''}${contour(f.id, k)}` || undefined}
                     style={mode.styleCellule(f.id, k)}
+                    title={!nombre && texte ? texte : undefined}
                     onClick={mode.actif ? () => cibler(f.id, k, debut + i + 1) : undefined}
                     onDoubleClick={() => cibler(f.id, k, debut + i + 1, true)}
                   >
-                    {j === 0 && estExemple(f) && <span className="m-badge m-badge--gris m-exemple">EXEMPLE</span>}
-                    {c?.type === 'statut' ? <Badge statut={f[k]} /> : texteCellule(module, k, f[k], devise)}
+                    {c?.type === 'statut' ? (
+                      <Badge statut={f[k]} />
+                    ) : nombre ? (
+                      texte
+                    ) : (
+                      <span className="m-texte" style={{ WebkitLineClamp: lignesTexte(f.id, k) }}>
+                        {j === 0 && estExemple(f) && <span className="m-badge m-badge--gris m-exemple">EXEMPLE</span>}
+                        {j === 0 ? <MotsEntiers texte={texte} /> : texte}
+                      </span>
+                    )}
                   </td>
                 );
               })}
@@ -428,36 +544,26 @@ function TableLarge(props: Props & { mode: ModeAlignement }) {
   );
 }
 
-// Fixed layout keeps columns steady while rows scroll in and out; the reference (with
-// its sample badge), dates, amounts and statuses get the room they need, and free
-// text shares the rest.
-function largeurColonneLarge(type: string | undefined, index: number): { width: number } | undefined {
-  if (index === 0) return { width: 196 };
-  if (type === 'date') return { width: 112 };
-  if (type === 'montant' || type === 'calcule') return { width: 128 };
-  if (type === 'entier') return { width: 92 };
-  if (type === 'statut') return { width: 84 };
-  return undefined;
-}
-
 function TableTelephone(props: Props) {
-  const { module, affichees, contexte, majContexte, devise, actions } = props;
+  const { module, fiches, affichees, contexte, majContexte, devise, actions } = props;
   const corps = useRef<HTMLTableSectionElement>(null);
   const { debut, fin } = usePlageVisible(corps, affichees.length, HAUTEUR_LIGNE_TELEPHONE);
   const colonnes = useMemo(() => colonnesListeTelephone(module, 3), [module]);
   const totaux = useMemo(() => totauxTelephone(affichees, colonnes), [affichees, colonnes]);
+  const lignes = fiches ?? affichees;
+  const besoins = useMemo(
+    () => besoinsTableTelephone(module, colonnes, lignes, devise),
+    [module, colonnes, lignes, devise],
+  );
+  const { cadre, largeurs, defile, style } = useLargeursTable(besoins, ECHELLE_MIN_TELEPHONE);
+  const { bulle, proprietes } = useAppuiLong();
   return (
-    <div className="m-table-cadre">
-      <table className="m-table m-table--telephone">
+    <div className="m-table-cadre" ref={cadre}>
+      <table className={`m-table m-table--telephone${defile ? ' m-table--defile' : ''}`} style={style}>
         <colgroup>
-          <col style={{ width: 32 }} />
-          {colonnes.map((c) => (
-            <col
-              key={c.cle}
-              style={c.type === 'statut' ? { width: 72 } : c.estMontant ? { width: '33%' } : undefined}
-            />
+          {largeurs.map((l, i) => (
+            <col key={i} style={{ width: l }} />
           ))}
-          <col style={{ width: 42 }} />
         </colgroup>
         <thead>
           <tr>
@@ -476,8 +582,10 @@ function TableTelephone(props: Props) {
                     className="m-tri"
                     onClick={() => majContexte(basculerTri(contexte.triColonne, contexte.triSens, c.cle))}
                   >
-                    {c.libelleCourt}
-                    {actif ? (contexte.triSens === 'asc' ? ' ▲' : ' ▼') : ''}
+                    <span className="m-tri__texte">
+                      {c.libelleCourt}
+                      {actif ? (contexte.triSens === 'asc' ? ' ▲' : ' ▼') : ''}
+                    </span>
                   </button>
                 </th>
               );
@@ -508,25 +616,31 @@ function TableTelephone(props: Props) {
                   />
                 </td>
                 {colonnes.map((c, j) => {
-                  const texte =
-                    c.type === 'statut'
-                      ? ''
-                      : c.estMontant
-                        ? formaterMontant(f[c.cle], devise)
-                        : texteCellule(module, c.cle, f[c.cle], devise);
+                  const nombre = c.estMontant || celluleInsecable({ cle: c.cle, type: c.type });
+                  const texte = c.type === 'statut' ? '' : texteCelluleListe(module, c.cle, f[c.cle], devise);
+                  const entier = c.type === 'statut' ? String(f[c.cle] ?? '') : texte;
                   return (
                     <td
                       key={c.cle}
-                      className={`m-${c.align} m-cliquable`}
+                      className={`m-${c.align} m-cliquable${nombre ? ' m-nombre' : ''}`}
                       title={c.type === 'statut' ? undefined : texte}
                       onClick={() => actions.ouvrir(f)}
+                      {...proprietes(entier)}
                     >
-                      {j === 0 && estExemple(f) && (
-                        <span className="m-badge m-badge--gris m-exemple" title="Exemple pré-rempli">
-                          EX
+                      {c.type === 'statut' ? (
+                        <Badge statut={f[c.cle]} court />
+                      ) : nombre ? (
+                        texte
+                      ) : (
+                        <span className="m-texte">
+                          {j === 0 && estExemple(f) && (
+                            <span className="m-badge m-badge--gris m-exemple" title="Exemple pré-rempli">
+                              EX
+                            </span>
+                          )}
+                          {j === 0 ? <MotsEntiers texte={texte} /> : texte}
                         </span>
                       )}
-                      {c.type === 'statut' ? <Badge statut={f[c.cle]} court /> : texte}
                     </td>
                   );
                 })}
@@ -556,8 +670,12 @@ function TableTelephone(props: Props) {
             <tr>
               <td />
               {colonnes.map((c, j) => (
-                <td key={c.cle} className={`m-${c.align}`}>
-                  {j === 0 ? `Total (${affichees.length})` : c.estMontant ? formaterMontant(totaux[c.cle], devise) : ''}
+                <td key={c.cle} className={`m-${c.align}${c.estMontant ? ' m-nombre' : ''}`}>
+                  {j === 0
+                    ? `Total (${affichees.length})`
+                    : c.estMontant
+                      ? formaterMontantAffiche(totaux[c.cle], devise)
+                      : ''}
                 </td>
               ))}
               <td />
@@ -565,6 +683,15 @@ function TableTelephone(props: Props) {
           </tfoot>
         )}
       </table>
+      {bulle && (
+        <div
+          className={`m-bulle${bulle.dessous ? ' m-bulle--dessous' : ''}`}
+          role="tooltip"
+          style={{ top: bulle.dessous ? bulle.bas : bulle.haut }}
+        >
+          {bulle.texte}
+        </div>
+      )}
     </div>
   );
 }

@@ -1,6 +1,14 @@
 import { describe, expect, it } from 'vitest';
 import { moduleParId } from '../donnees/catalogue';
-import { agencementLignes, colonnesTelephone, pourcentagesLigne } from './agencement';
+import {
+  MARGES_CHAMP,
+  agencementLignes,
+  colonnesTelephone,
+  largeurMinimaleChamp,
+  placerChamps,
+  pourcentagesLigne,
+  valeurTemoin,
+} from './agencement';
 
 describe('agencementLignes', () => {
   const rangs = (moduleId: string) => {
@@ -106,5 +114,80 @@ describe('colonnesTelephone', () => {
       { cle: 'nb_d', libelle: 'D', type: 'entier' },
     ]);
     expect(c).toEqual({ nb_a: 'third', nb_b: 'third', nb_c: 'third', nb_d: 'full' });
+  });
+});
+
+describe('least width of a field', () => {
+  it('takes the wider of its label line and its widest value in the input', () => {
+    expect(largeurMinimaleChamp('montant', { libelle: 120, valeur: 100 })).toBe(
+      Math.ceil(Math.max(120 + MARGES_CHAMP.marqueur, 100 + MARGES_CHAMP.saisie) + MARGES_CHAMP.cadre),
+    );
+    // The date field has no "?" marker but a calendar button beside its input.
+    expect(largeurMinimaleChamp('date', { libelle: 30, valeur: 80 })).toBe(
+      80 + MARGES_CHAMP.saisie + MARGES_CHAMP.calendrier + MARGES_CHAMP.cadre,
+    );
+    expect(largeurMinimaleChamp('texte', { libelle: 40, valeur: null })).toBeGreaterThan(100);
+  });
+  it('sizes dates in full, amounts in the billions and counts in hundreds of thousands', () => {
+    expect(valeurTemoin({ cle: 'date_vente', type: 'date' })).toBe('00/00/0000');
+    expect(valeurTemoin({ cle: 'prix_unitaire', type: 'montant' })).toBe('9 999 999 999');
+    expect(valeurTemoin({ cle: 'montant_total', type: 'calcule' }, 'CDF')).toBe('9 999 999 999 CDF');
+    expect(valeurTemoin({ cle: 'quantite', type: 'entier' })).toBe('999 999');
+    expect(valeurTemoin({ cle: 'telephone', type: 'texte' })).not.toBeNull();
+    expect(valeurTemoin({ cle: 'client_nom', type: 'texte' })).toBeNull();
+  });
+});
+
+describe('placerChamps', () => {
+  const ventes = moduleParId('module1');
+  const agencement = agencementLignes(ventes.champs);
+  const cles = ventes.champs.map((c) => c.cle);
+  const minimums = (m: Record<string, number>) => Object.fromEntries(cles.map((k) => [k, m[k] ?? 100]));
+  const lignes = (p: ReturnType<typeof placerChamps>) => {
+    const sortie: string[][] = [];
+    for (const k of cles) {
+      if (p[k].nouvelleLigne || sortie.length === 0) sortie.push([]);
+      sortie[sortie.length - 1].push(k);
+    }
+    return sortie.map((l) => l.join(' '));
+  };
+  it('keeps the shares of the layout when every field has room', () => {
+    const p = placerChamps(cles, agencement, minimums({}), 1000);
+    expect(cles.map((k) => Math.round(p[k].largeur))).toEqual(cles.map((k) => agencement[k].pourcentage));
+    expect(lignes(p)).toHaveLength(4);
+  });
+  it('narrows the fields that can give room before wrapping', () => {
+    const p = placerChamps(cles, agencement, minimums({ quantite: 100, prix_unitaire: 180 }), 700);
+    // Second row: designation 45, quantite 11, prix_unitaire 22, montant_total 22 on 700 px.
+    expect((p.quantite.largeur / 100) * 700).toBeGreaterThanOrEqual(99.9);
+    expect((p.prix_unitaire.largeur / 100) * 700).toBeGreaterThanOrEqual(179.9);
+    expect(p.prix_unitaire.nouvelleLigne).toBe(false);
+    const ligne = ['designation', 'quantite', 'prix_unitaire', 'montant_total'];
+    expect(ligne.reduce((s, k) => s + p[k].largeur, 0)).toBeLessThanOrEqual(100);
+  });
+  it('puts the last fields of a row that cannot fit on a second line, never below their least width', () => {
+    const p = placerChamps(
+      cles,
+      agencement,
+      minimums({ designation: 200, montant_total: 220, prix_unitaire: 190 }),
+      640,
+    );
+    expect(lignes(p)).toEqual([
+      'numero date_vente client_nom',
+      'designation quantite prix_unitaire',
+      'montant_total',
+      'montant_verse reste_a_payer mode_reglement statut',
+      'observations',
+    ]);
+    expect(p.montant_total.largeur).toBe(100);
+    for (const k of cles)
+      expect((p[k].largeur / 100) * 640).toBeGreaterThanOrEqual(
+        Math.min(640, minimums({ designation: 200, montant_total: 220, prix_unitaire: 190 })[k]) - 0.01,
+      );
+  });
+  it('keeps the layout shares until the form is measured', () => {
+    const p = placerChamps(cles, agencement, minimums({}), 0);
+    expect(p.quantite).toEqual({ largeur: 11, nouvelleLigne: false });
+    expect(p.designation).toEqual({ largeur: 45, nouvelleLigne: true });
   });
 });

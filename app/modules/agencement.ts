@@ -1,6 +1,6 @@
 // Width profiles of form fields and their packing into rows (wide screens) or
 // column classes (phones).
-import { DEVISE_DEFAUT } from '../donnees/format';
+import { DEVISE_DEFAUT, estChampMontant, estChampTelephone, formaterMontant } from '../donnees/format';
 import { libellesFormulaire, optionLongue, type ChampLibelle, type PresentationChamp } from '../donnees/libelles';
 import { DEBUT, FIN, rx } from '../donnees/libellesTables';
 
@@ -379,4 +379,129 @@ export function colonnesTelephone(
   }
   if (attente !== null) resultat[attente] = 'full';
   return resultat;
+}
+
+// ---------------------------------------------------------------- least width of a field
+
+/**
+ * The widest value a field is expected to show, to size it: a date in full, an amount
+ * in the billions, a few grouped digits for counts. Texts have no such value: they get
+ * a reading width and scroll inside their input.
+ */
+export function valeurTemoin(champ: Pick<ChampLibelle, 'cle' | 'type'>, devise: string = DEVISE_DEFAUT): string | null {
+  const k = String(champ.cle ?? '').toLowerCase();
+  if (champ.type === 'date') return '00/00/0000';
+  if (estChampMontant(k, champ.type))
+    return champ.type === 'calcule' ? formaterMontant(9_999_999_999, devise) : '9 999 999 999';
+  if (champ.type === 'entier' || champ.type === 'calcule') return '999 999';
+  if (champ.type === 'decimal') return '999 999,99';
+  if (estChampTelephone(k)) return '+000 00 000 00 00';
+  return null;
+}
+
+/** Measured widths (px) of what a field shows: its label line and its témoin value. */
+export interface MesuresChamp {
+  libelle: number;
+  valeur: number | null;
+}
+
+// Frame of a field (modules.css): side padding, the "?" marker and its gap, the input's
+// padding and borders, the date field's calendar button and its gap.
+export const MARGES_CHAMP = { cadre: 14, marqueur: 22, saisie: 28, calendrier: 50 } as const;
+// Reading width of an input whose value is free text.
+const LARGEUR_TEXTE = 140;
+
+/**
+ * Least width (px) a field takes in a form row: its whole label, and its widest
+ * expected value in the input. A row that cannot give every field this much wraps
+ * its last fields onto another line instead of shrinking them.
+ */
+export function largeurMinimaleChamp(type: string, m: MesuresChamp): number {
+  const date = type === 'date';
+  // The date field draws its label alone, without the "?" marker.
+  const libelle = m.libelle + (date ? 0 : MARGES_CHAMP.marqueur);
+  const valeur =
+    m.valeur === null ? LARGEUR_TEXTE : m.valeur + MARGES_CHAMP.saisie + (date ? MARGES_CHAMP.calendrier : 0);
+  return Math.ceil(Math.max(libelle, valeur) + MARGES_CHAMP.cadre);
+}
+
+/** Where a shown field goes: its share of the form's width (percent) and whether it starts a line. */
+export interface PlacementChamp {
+  largeur: number;
+  nouvelleLigne: boolean;
+}
+
+/**
+ * Places the shown fields for a form `largeur` px wide: each row of the layout keeps its
+ * shares as long as every field gets its least width; otherwise the fields that can give
+ * room (above their least width) narrow first, and a row whose least widths do not fit
+ * the line puts its last fields on a second line. Each line is then shared in proportion
+ * to the fields' shares, none below its least width. A width of 0 (not measured yet)
+ * keeps the layout's shares.
+ */
+export function placerChamps(
+  cles: readonly string[],
+  agencement: Readonly<Record<string, AgencementChamp>>,
+  minimums: Readonly<Record<string, number>>,
+  largeur: number,
+): Record<string, PlacementChamp> {
+  const resultat: Record<string, PlacementChamp> = {};
+  const rangees: string[][] = [];
+  let precedente: number | undefined;
+  for (const cle of cles) {
+    const i = agencement[cle]?.ligneIndex ?? -1;
+    if (rangees.length === 0 || i !== precedente) rangees.push([]);
+    rangees[rangees.length - 1].push(cle);
+    precedente = i;
+  }
+  const part = (cle: string) => agencement[cle]?.pourcentage ?? 100;
+  for (const rangee of rangees) {
+    if (largeur <= 0) {
+      rangee.forEach((cle, j) => (resultat[cle] = { largeur: part(cle), nouvelleLigne: j === 0 }));
+      continue;
+    }
+    const lignes: string[][] = [];
+    let somme = 0;
+    for (const cle of rangee) {
+      const min = Math.min(largeur, minimums[cle] ?? 0);
+      if (lignes.length === 0 || somme + min > largeur) {
+        lignes.push([]);
+        somme = 0;
+      }
+      lignes[lignes.length - 1].push(cle);
+      somme += min;
+    }
+    for (const ligne of lignes) {
+      const px = partager(
+        ligne.map((cle) => ({ part: part(cle), min: Math.min(largeur, minimums[cle] ?? 0) })),
+        largeur,
+      );
+      ligne.forEach((cle, j) => {
+        // Rounded down to a thousandth of a percent: the line never sums above 100 %.
+        resultat[cle] = { largeur: Math.floor((px[j] / largeur) * 100000) / 1000, nouvelleLigne: j === 0 };
+      });
+    }
+  }
+  return resultat;
+}
+
+/** A line's width shared in proportion to the parts, every field at least its minimum. */
+function partager(champs: readonly { part: number; min: number }[], largeur: number): number[] {
+  const largeurs: number[] = champs.map(() => 0);
+  const fixes = new Set<number>();
+  for (;;) {
+    const reste = largeur - [...fixes].reduce((s, i) => s + largeurs[i], 0);
+    const libres = champs.map((_, i) => i).filter((i) => !fixes.has(i));
+    const parts = libres.reduce((s, i) => s + champs[i].part, 0);
+    let change = false;
+    for (const i of libres) {
+      largeurs[i] = parts > 0 ? (reste * champs[i].part) / parts : reste / libres.length;
+      if (largeurs[i] < champs[i].min) {
+        largeurs[i] = champs[i].min;
+        fixes.add(i);
+        change = true;
+      }
+    }
+    if (!change || libres.length === 0) return largeurs;
+  }
 }

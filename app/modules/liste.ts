@@ -2,7 +2,14 @@
 // short headings and status texts. No React here: the screen only calls these.
 import { evaluerIndicateurs } from '../donnees/catalogue';
 import type { Champ, Fiche, Module, Valeurs } from '../donnees/types';
-import { DEVISE_DEFAUT, dateFrVersTri, estChampMontant, formaterMontant, lireNombreTexte } from '../donnees/format';
+import {
+  DEVISE_DEFAUT,
+  dateFrVersTri,
+  estChampMontant,
+  formaterMontant,
+  lireNombreTexte,
+  nombreBrut,
+} from '../donnees/format';
 
 export type SensTri = 'asc' | 'desc';
 
@@ -174,7 +181,7 @@ export function indicateursAffiches(
   return evaluerIndicateurs(module, base).map((i) => ({
     libelle: i.libelle,
     valeur: i.valeur,
-    texte: i.estMontant ? formaterMontant(i.valeur, devise) : `${i.valeur}${i.unite ? ` ${i.unite}` : ''}`,
+    texte: i.estMontant ? formaterMontant(i.valeur, devise) : `${nombreBrut(i.valeur)}${i.unite ? ` ${i.unite}` : ''}`,
   }));
 }
 

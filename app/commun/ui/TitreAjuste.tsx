@@ -1,4 +1,4 @@
-// A one-line title whose font shrinks step by step until the text fits its box.
+// A one-line text (a title, a card's figure) whose font shrinks until the text fits its box.
 import { useLayoutEffect, useRef, type ElementType } from 'react';
 
 interface Props {
@@ -8,9 +8,18 @@ interface Props {
   actif?: boolean;
   className?: string;
   as?: ElementType;
+  'data-testid'?: string;
 }
 
-export function TitreAjuste({ texte, max, min, actif = true, className, as: Balise = 'span' }: Props) {
+export function TitreAjuste({
+  texte,
+  max,
+  min,
+  actif = true,
+  className,
+  as: Balise = 'span',
+  'data-testid': testId,
+}: Props) {
   const ref = useRef<HTMLElement>(null);
   useLayoutEffect(() => {
     const el = ref.current;
@@ -18,7 +27,12 @@ export function TitreAjuste({ texte, max, min, actif = true, className, as: Bali
     const ajuster = () => {
       let taille = max;
       el.style.fontSize = `${taille}px`;
-      if (!actif) return;
+      if (!actif || el.scrollWidth <= el.clientWidth + 0.5) return;
+      // First in proportion to the overflow, then half a pixel at a time.
+      if (el.clientWidth > 0) {
+        taille = Math.max(min, Math.floor(((max * el.clientWidth) / el.scrollWidth) * 2) / 2);
+        el.style.fontSize = `${taille}px`;
+      }
       while (taille > min && el.scrollWidth > el.clientWidth + 0.5) {
         taille = Math.max(min, taille - 0.5);
         el.style.fontSize = `${taille}px`;
@@ -30,7 +44,7 @@ export function TitreAjuste({ texte, max, min, actif = true, className, as: Bali
     return () => obs?.disconnect();
   }, [texte, max, min, actif]);
   return (
-    <Balise ref={ref} className={className ? `v-titre-ajuste ${className}` : 'v-titre-ajuste'}>
+    <Balise ref={ref} className={className ? `v-titre-ajuste ${className}` : 'v-titre-ajuste'} data-testid={testId}>
       {texte}
     </Balise>
   );

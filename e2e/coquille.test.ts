@@ -2,7 +2,16 @@
 // first start and setup, dashboard and samples, lock and unlock, session across
 // reloads and restarts, roles, the back protocol, history, inactivity lock, theme.
 import { afterAll, beforeAll, describe, expect, test } from 'vitest';
-import { TAILLES, capture, lancerChromium, ouvrirPage, servirCopieDist, type Browser, type Page } from './outils';
+import {
+  TAILLES,
+  creerProprietaire,
+  capture,
+  lancerChromium,
+  ouvrirPage,
+  servirCopieDist,
+  type Browser,
+  type Page,
+} from './outils';
 import produit from '../produit.json';
 
 type Taille = keyof typeof TAILLES;
@@ -26,11 +35,7 @@ const nouvellePage = (taille: Taille) => ouvrirPage(navigateur, taille);
 
 /** Fresh device: setup from step 1 with the given identifier and PIN 246810. */
 async function configurer(page: Page, identifiant = 'proprietaire'): Promise<void> {
-  await page.goto(serveur.url);
-  await page.getByLabel('Identifiant du Propriétaire *').fill(identifiant);
-  await page.getByLabel('Code PIN personnel (6 chiffres) *').fill('246810');
-  await page.getByRole('button', { name: 'Créer le compte et démarrer' }).click();
-  await page.getByRole('heading', { name: /^Tableau de bord — / }).waitFor();
+  await creerProprietaire(page, serveur.url, { identifiant });
 }
 
 /** Writes an account straight into the store, its PIN digest made by the page's WebCrypto. */
@@ -233,9 +238,10 @@ describe('rôles', () => {
       // Accounts written since start-up (as by another tab) count from the lock on, no reload needed.
       await page.getByRole('button', { name: 'Verrouiller la session' }).click();
 
-      // Two active accounts: a list, owner first; the revoked one is not offered.
+      // Two active accounts: a list, owner first; the revoked one is not offered. The lock
+      // screen shows at once and re-reads the accounts behind it.
       const liste = page.getByLabel('Compte *');
-      await expect(liste.evaluate((el) => el.tagName)).resolves.toBe('SELECT');
+      await expect.poll(() => liste.evaluate((el) => el.tagName)).toBe('SELECT');
       await expect(liste.locator('option').allTextContents()).resolves.toEqual([
         'proprietaire (proprietaire)',
         'Léa Lecture (lecteur1)',

@@ -7,7 +7,16 @@ import { mkdtempSync, readFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, test } from 'vitest';
-import { TAILLES, capture, lancerChromium, ouvrirPage, servirDist, type Browser, type Page } from './outils';
+import {
+  TAILLES,
+  creerProprietaire,
+  capture,
+  lancerChromium,
+  ouvrirPage,
+  servirDist,
+  type Browser,
+  type Page,
+} from './outils';
 import { servirEntree } from '../outils/banc.mjs';
 import type { VestraDonnees } from './fixtures/donnees-entree';
 
@@ -29,11 +38,7 @@ afterAll(async () => {
 });
 
 async function configurer(page: Page): Promise<void> {
-  await page.goto(serveur.url);
-  await page.getByLabel('Identifiant du Propriétaire *').fill('proprietaire');
-  await page.getByLabel('Code PIN personnel (6 chiffres) *').fill('246810');
-  await page.getByRole('button', { name: 'Créer le compte et démarrer' }).click();
-  await page.getByRole('heading', { name: /^Tableau de bord — / }).waitFor();
+  await creerProprietaire(page, serveur.url);
 }
 
 /** From the side bar (desktop) or the modules drawer (phone and tablet). */

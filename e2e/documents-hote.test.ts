@@ -7,6 +7,7 @@ import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import {
   TAILLES,
+  creerProprietaire,
   capture,
   demarrerHoteSansFenetre,
   lancerChromium,
@@ -37,13 +38,7 @@ afterAll(async () => {
 describe('documents in the application served by the host', () => {
   it('saves the synthesis report into the Documents folder through the bridge', async () => {
     const erreurs = surveillerConsole(page);
-    await page.goto(adresse);
-    await page.getByLabel('Identifiant du Propriétaire *').fill('proprietaire');
-    await page.getByLabel('Code PIN personnel (6 chiffres) *').fill('246810');
-    await page.getByRole('button', { name: 'Créer le compte et démarrer' }).click();
-    await page.getByRole('heading', { name: /^Tableau de bord — / }).waitFor();
-    await page.getByRole('button', { name: 'Charger des exemples (5 modules)' }).click();
-    await expect.poll(() => page.getByRole('button', { name: 'Charger des exemples (5 modules)' }).count()).toBe(0);
+    await creerProprietaire(page, adresse, { exemples: true });
 
     // The start-up bundle carries neither the PDF writer nor its fonts.
     const charges = await page.evaluate(() =>

@@ -4,6 +4,7 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import {
   capture,
+  creerProprietaire,
   demarrerHoteSansFenetre,
   lancerChromium,
   ouvrirPage,
@@ -69,13 +70,7 @@ function appel(telephone: Page, chemin: string, options: { methode?: string; jet
 describe('team work on the principal', () => {
   it('invites, accepts a phone, applies its changes once under its name, and cuts it off', async () => {
     const { page, contexte, erreurs } = await ouvrirPage(navigateur, 'bureau');
-    await page.goto(hote.adresse);
-    await page.getByLabel('Identifiant du Propriétaire *').fill('proprietaire');
-    await page.getByLabel('Code PIN personnel (6 chiffres) *').fill('246810');
-    await page.getByRole('button', { name: 'Créer le compte et démarrer' }).click();
-    await page.getByRole('heading', { name: /^Tableau de bord — / }).waitFor();
-    await page.getByRole('button', { name: 'Charger des exemples (5 modules)' }).click();
-    await expect.poll(() => page.getByRole('button', { name: 'Charger des exemples (5 modules)' }).count()).toBe(0);
+    await creerProprietaire(page, hote.adresse, { exemples: true });
     await page
       .getByRole('navigation', { name: 'Navigation principale' })
       .getByRole('button', { name: 'Équipe' })

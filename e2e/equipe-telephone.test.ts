@@ -4,6 +4,7 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import {
   capture,
+  creerProprietaire,
   demarrerHoteSansFenetre,
   lancerChromium,
   ouvrirPage,
@@ -25,13 +26,7 @@ beforeAll(async () => {
   hote = await demarrerHoteSansFenetre();
   navigateur = await lancerChromium({ args: [`--host-resolver-rules=MAP ${NOM_BOUTIQUE} 127.0.0.1`] });
   ({ page: patron } = await ouvrirPage(navigateur, 'bureau'));
-  await patron.goto(hote.adresse);
-  await patron.getByLabel('Identifiant du Propriétaire *').fill('proprietaire');
-  await patron.getByLabel('Code PIN personnel (6 chiffres) *').fill('246810');
-  await patron.getByRole('button', { name: 'Créer le compte et démarrer' }).click();
-  await patron.getByRole('heading', { name: /^Tableau de bord — / }).waitFor();
-  await patron.getByRole('button', { name: 'Charger des exemples (5 modules)' }).click();
-  await patron.getByRole('button', { name: 'Charger des exemples (5 modules)' }).waitFor({ state: 'detached' });
+  await creerProprietaire(patron, hote.adresse, { exemples: true });
   await patron
     .getByRole('navigation', { name: 'Navigation principale' })
     .getByRole('button', { name: 'Équipe' })

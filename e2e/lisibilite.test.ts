@@ -9,6 +9,7 @@ import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, test } from 'vitest';
 import {
   DOSSIER_SORTIE,
+  creerProprietaire,
   capture,
   lancerChromium,
   ouvrirPage,
@@ -34,11 +35,7 @@ afterAll(async () => {
 });
 
 async function configurer(page: Page): Promise<void> {
-  await page.goto(serveur.url);
-  await page.getByLabel('Identifiant du Propriétaire *').fill('proprietaire');
-  await page.getByLabel('Code PIN personnel (6 chiffres) *').fill('246810');
-  await page.getByRole('button', { name: 'Créer le compte et démarrer' }).click();
-  await page.getByRole('heading', { name: /^Tableau de bord — / }).waitFor();
+  await creerProprietaire(page, serveur.url);
 }
 
 /** Opens a module from the phone's drawer, the tablet's rail (short names) or the side bar. */

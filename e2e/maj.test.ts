@@ -17,6 +17,7 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { BINAIRE_HOTE_ESSAI } from '../outils/hote.mjs';
 import {
   TAILLES,
+  creerProprietaire,
   capture,
   demarrerHoteSansFenetre,
   lancerChromium,
@@ -171,13 +172,7 @@ afterAll(async () => {
 
 describe('updates through the host', () => {
   it('finds the certified version through the host and offers it', async () => {
-    await page.goto(hote.adresse);
-    await page.getByLabel('Identifiant du Propriétaire *').fill('proprietaire');
-    await page.getByLabel('Code PIN personnel (6 chiffres) *').fill('246810');
-    await page.getByRole('button', { name: 'Créer le compte et démarrer' }).click();
-    await page.getByRole('heading', { name: /^Tableau de bord — / }).waitFor();
-    await page.getByRole('button', { name: 'Charger des exemples (5 modules)' }).click();
-    await expect.poll(() => page.getByRole('button', { name: 'Charger des exemples (5 modules)' }).count()).toBe(0);
+    await creerProprietaire(page, hote.adresse, { exemples: true });
 
     await page
       .getByRole('navigation', { name: 'Navigation principale' })

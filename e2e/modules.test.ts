@@ -4,6 +4,7 @@
 import { afterAll, beforeAll, describe, expect, test } from 'vitest';
 import {
   TAILLES,
+  creerProprietaire,
   capture,
   lancerChromium,
   ouvrirPage,
@@ -33,11 +34,7 @@ const nouvellePage = (taille: Taille) => ouvrirPage(navigateur, taille);
 
 /** Fresh device: the owner account is created through setup. */
 async function configurer(page: Page): Promise<void> {
-  await page.goto(serveur.url);
-  await page.getByLabel('Identifiant du Propriétaire *').fill('proprietaire');
-  await page.getByLabel('Code PIN personnel (6 chiffres) *').fill('246810');
-  await page.getByRole('button', { name: 'Créer le compte et démarrer' }).click();
-  await page.getByRole('heading', { name: /^Tableau de bord — / }).waitFor();
+  await creerProprietaire(page, serveur.url);
 }
 
 /** Opens a module from the side bar (desktop) or the modules drawer (phone). */

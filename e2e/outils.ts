@@ -51,6 +51,26 @@ export async function ouvrirPage(
 }
 
 /**
+ * A fresh device set up by its owner (PIN 246810) down to the dashboard, with the
+ * sample records when asked.
+ */
+export async function creerProprietaire(
+  page: Page,
+  adresse: string,
+  options: { identifiant?: string; exemples?: boolean } = {},
+): Promise<void> {
+  await page.goto(adresse);
+  await page.getByLabel('Identifiant du Propriétaire *').fill(options.identifiant ?? 'proprietaire');
+  await page.getByLabel('Code PIN personnel (6 chiffres) *').fill('246810');
+  await page.getByRole('button', { name: 'Créer le compte et démarrer' }).click();
+  await page.getByRole('heading', { name: /^Tableau de bord — / }).waitFor();
+  if (!options.exemples) return;
+  const exemples = page.getByRole('button', { name: 'Charger des exemples (5 modules)' });
+  await exemples.click();
+  await exemples.waitFor({ state: 'detached' });
+}
+
+/**
  * Serves a snapshot of dist/: other work in the same tree may rebuild dist/ while the
  * journeys run, and a page reloaded in the middle of that would find its files gone.
  */

@@ -6,7 +6,15 @@ import { mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { capture, lancerChromium, ouvrirPage, servirCopieDist, type Browser, type Page } from './outils';
+import {
+  capture,
+  creerProprietaire,
+  lancerChromium,
+  ouvrirPage,
+  servirCopieDist,
+  type Browser,
+  type Page,
+} from './outils';
 
 let navigateur: Browser;
 let serveur: { url: string; fermer: () => Promise<void> };
@@ -28,13 +36,7 @@ afterAll(async () => {
 });
 
 async function installer(page: Page): Promise<void> {
-  await page.goto(serveur.url);
-  await page.getByLabel('Identifiant du Propriétaire *').fill('proprietaire');
-  await page.getByLabel('Code PIN personnel (6 chiffres) *').fill('246810');
-  await page.getByRole('button', { name: 'Créer le compte et démarrer' }).click();
-  await page.getByRole('heading', { name: /^Tableau de bord — / }).waitFor();
-  await page.getByRole('button', { name: 'Charger des exemples (5 modules)' }).click();
-  await expect.poll(() => page.getByRole('button', { name: 'Charger des exemples (5 modules)' }).count()).toBe(0);
+  await creerProprietaire(page, serveur.url, { exemples: true });
 }
 
 const ouvrirParametres = (page: Page) => page.getByRole('button', { name: 'Paramètres' }).first().click();

@@ -1,6 +1,7 @@
 // The A4 document viewer: orientation, zoom, pages, print, save, share.
 import { useCallback, useEffect, useLayoutEffect, useRef, useState } from 'react';
 import { Bouton } from '../commun/ui/Bouton';
+import { useDialogueModal } from '../commun/ui/useDialogueModal';
 import {
   actionExporterPdf,
   actionImprimer,
@@ -88,27 +89,7 @@ export function DialogueApercu(props: ProprietesApercu) {
     } else fermer.current();
   }, []);
 
-  useEffect(() => {
-    const d = ref.current;
-    if (d && !d.open) {
-      try {
-        d.showModal();
-      } catch {
-        d.setAttribute('open', '');
-      }
-    }
-    const annuler = (e: Event) => {
-      e.preventDefault();
-      fermerOuMenu();
-    };
-    d?.addEventListener('cancel', annuler);
-    const retirer = props.signalerRetour?.(fermerOuMenu);
-    return () => {
-      d?.removeEventListener('cancel', annuler);
-      retirer?.();
-    };
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, []);
+  useDialogueModal(ref, fermerOuMenu, props.signalerRetour);
 
   const ajuster = useCallback(() => {
     if (mode === 'manual' || !zone.current) return;

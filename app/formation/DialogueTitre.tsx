@@ -2,6 +2,7 @@
 // document, showing the title's own page. Each opening starts in portrait.
 import { useCallback, useEffect, useLayoutEffect, useRef, useState } from 'react';
 import { Bouton } from '../commun/ui/Bouton';
+import { useDialogueModal } from '../commun/ui/useDialogueModal';
 import { ChoixOrientation } from '../documents/ChoixOrientation';
 import { echelleAjustee, pasZoom, pourcentage, tailleFeuille, type ModeZoom } from '../documents/apercu';
 import { nomCourtOrientation, type Orientation } from '../documents/orientation';
@@ -39,26 +40,7 @@ export function DialogueTitre({ titre, onFermer, signalerRetour }: Props) {
     else fermer.current();
   }, []);
 
-  useEffect(() => {
-    const d = ref.current;
-    if (d && !d.open) {
-      try {
-        d.showModal();
-      } catch {
-        d.setAttribute('open', '');
-      }
-    }
-    const annuler = (e: Event) => {
-      e.preventDefault();
-      fermerOuMenu();
-    };
-    d?.addEventListener('cancel', annuler);
-    const retirer = signalerRetour(fermerOuMenu);
-    return () => {
-      d?.removeEventListener('cancel', annuler);
-      retirer();
-    };
-  }, [fermerOuMenu, signalerRetour]);
+  useDialogueModal(ref, fermerOuMenu, signalerRetour);
 
   const ajuster = useCallback(() => {
     if (mode === 'manual' || !zone.current) return;

@@ -16,11 +16,11 @@ import {
   servirDist,
   type Browser,
   type Page,
+  lireMagasin,
 } from './outils';
 import { servirEntree } from '../outils/banc.mjs';
 import type { VestraDonnees } from './fixtures/donnees-entree';
 
-const BASE = 'vestra_com_vestra_orvalis';
 const NOTE = 'Livrer au dépôt; appeler "Maman Awa"\navant 10 h';
 
 let navigateur: Browser;
@@ -50,25 +50,6 @@ async function ouvrirModule(page: Page, parMenu: boolean, nom: string): Promise<
     await page.getByRole('navigation', { name: 'Navigation principale' }).getByRole('button', { name: nom }).click();
   }
   await page.getByRole('heading', { name: nom, level: 2 }).waitFor();
-}
-
-function lireMagasin(page: Page, magasin: string): Promise<Record<string, unknown>[]> {
-  return page.evaluate(
-    ({ base, magasin }) =>
-      new Promise<Record<string, unknown>[]>((ok, ko) => {
-        const r = indexedDB.open(base);
-        r.onerror = () => ko(r.error);
-        r.onsuccess = () => {
-          const q = r.result.transaction(magasin, 'readonly').objectStore(magasin).getAll();
-          q.onsuccess = () => {
-            r.result.close();
-            ok(q.result as Record<string, unknown>[]);
-          };
-          q.onerror = () => ko(q.error);
-        };
-      }),
-    { base: BASE, magasin },
-  );
 }
 
 /** The journal chain checked from outside the page: each digest over the previous one. */

@@ -11,6 +11,7 @@ import {
   type Browser,
   type HoteSansFenetre,
   type Page,
+  lireMagasin,
 } from './outils';
 
 let navigateur: Browser;
@@ -26,25 +27,18 @@ afterAll(async () => {
   await hote?.arreter();
 });
 
-/** Records, journal and the server's base address, read from the principal's store. */
-function lireBase(page: Page) {
-  return page.evaluate(async () => {
-    const db: IDBDatabase = await new Promise((ok, ko) => {
-      const r = indexedDB.open('vestra_com_vestra_orvalis');
-      r.onsuccess = () => ok(r.result);
-      r.onerror = () => ko(r.error);
-    });
-    const tout = <T>(s: string) =>
-      new Promise<T[]>((ok) => {
-        const q = db.transaction(s).objectStore(s).getAll();
-        q.onsuccess = () => ok(q.result as T[]);
-      });
-    const ventes = await tout<{ id: string; numero: string; version_enregistrement: number }>('ventes_factures');
-    const journal = await tout<{ horodatage: string; utilisateur: string; action: string; cible: string }>('journal');
-    db.close();
-    journal.sort((a, b) => a.horodatage.localeCompare(b.horodatage));
-    return { ventes, journal };
-  });
+/** Sales and the journal (oldest first), read from the principal's store. */
+async function lireBase(page: Page) {
+  const ventes = await lireMagasin<{ id: string; numero: string; version_enregistrement: number }>(
+    page,
+    'ventes_factures',
+  );
+  const journal = await lireMagasin<{ horodatage: string; utilisateur: string; action: string; cible: string }>(
+    page,
+    'journal',
+  );
+  journal.sort((a, b) => a.horodatage.localeCompare(b.horodatage));
+  return { ventes, journal };
 }
 
 /** A JSON call of the phone, from its own page on the LAN server's origin. */

@@ -11,6 +11,7 @@ import {
   type Browser,
   type HoteSansFenetre,
   type Page,
+  lireMagasin,
 } from './outils';
 
 let navigateur: Browser;
@@ -42,41 +43,18 @@ afterAll(async () => {
   await hote?.arreter();
 });
 
-function lireJournalCible(page: Page, action: string): Promise<string> {
-  return page.evaluate(async (action) => {
-    const db: IDBDatabase = await new Promise((ok, ko) => {
-      const r = indexedDB.open('vestra_com_vestra_orvalis');
-      r.onsuccess = () => ok(r.result);
-      r.onerror = () => ko(r.error);
-    });
-    const j = await new Promise<{ action: string; cible: string; horodatage: string }[]>((ok) => {
-      const q = db.transaction('journal').objectStore('journal').getAll();
-      q.onsuccess = () => ok(q.result);
-    });
-    db.close();
-    return (
-      j
-        .sort((a, b) => a.horodatage.localeCompare(b.horodatage))
-        .filter((e) => e.action === action)
-        .at(-1)?.cible ?? ''
-    );
-  }, action);
+async function lireJournalCible(page: Page, action: string): Promise<string> {
+  const journal = await lireMagasin<{ action: string; cible: string; horodatage: string }>(page, 'journal');
+  return (
+    journal
+      .sort((a, b) => a.horodatage.localeCompare(b.horodatage))
+      .filter((e) => e.action === action)
+      .at(-1)?.cible ?? ''
+  );
 }
 
-function ventesDuPatron(): Promise<{ id: string; client_nom?: string; version_enregistrement?: number }[]> {
-  return patron.evaluate(async () => {
-    const db: IDBDatabase = await new Promise((ok, ko) => {
-      const r = indexedDB.open('vestra_com_vestra_orvalis');
-      r.onsuccess = () => ok(r.result);
-      r.onerror = () => ko(r.error);
-    });
-    const v = await new Promise<{ id: string; client_nom?: string }[]>((ok) => {
-      const q = db.transaction('ventes_factures').objectStore('ventes_factures').getAll();
-      q.onsuccess = () => ok(q.result);
-    });
-    db.close();
-    return v;
-  });
+function ventesDuPatron() {
+  return lireMagasin<{ id: string; client_nom?: string; version_enregistrement?: number }>(patron, 'ventes_factures');
 }
 
 async function inviter(nom: string, options: { identifiant?: string; motDePasse?: string; pin?: string } = {}) {

@@ -16,10 +16,11 @@ import {
   servirCopieDist,
   type Browser,
   type Page,
+  ecrireMagasin,
+  BASE_PAGE,
 } from './outils';
 
 type Taille = 'telephone' | 'tablette' | 'bureau';
-const BASE = 'vestra_com_vestra_orvalis';
 
 let navigateur: Browser;
 let serveur: { url: string; fermer: () => Promise<void> };
@@ -50,26 +51,6 @@ async function ouvrirModule(page: Page, taille: Taille, nom: string, nomCourt: s
       .click();
   }
   await page.getByRole('heading', { name: nom, level: 2 }).waitFor();
-}
-
-function ecrireMagasin(page: Page, magasin: string, objets: Record<string, unknown>[]): Promise<void> {
-  return page.evaluate(
-    ({ base, magasin, objets }) =>
-      new Promise<void>((ok, ko) => {
-        const r = indexedDB.open(base);
-        r.onerror = () => ko(r.error);
-        r.onsuccess = () => {
-          const tx = r.result.transaction(magasin, 'readwrite');
-          for (const o of objets) tx.objectStore(magasin).put(o);
-          tx.oncomplete = () => {
-            r.result.close();
-            ok();
-          };
-          tx.onerror = () => ko(tx.error);
-        };
-      }),
-    { base: BASE, magasin, objets },
-  );
 }
 
 const N = 6;
@@ -484,7 +465,7 @@ describe('saisie et alertes (bureau)', () => {
             };
           };
         }),
-      BASE,
+      BASE_PAGE,
     );
     await verifier.click();
     const alerte = page.getByRole('alert').filter({ hasText: /^Anomalie détectée à l'index \d+\.$/ });

@@ -25,6 +25,8 @@ import {
   type Browser,
   type HoteSansFenetre,
   type Page,
+  lireCle,
+  lireMagasin,
 } from './outils';
 
 const HOTE_MAJ = 'maj.vestra.example';
@@ -96,28 +98,17 @@ function autoriteEtCertificat(d: string): { autorite: string; cle: string; cert:
   return { autorite: join(d, 'ac.pem'), cle: join(d, 'serveur.key'), cert: join(d, 'serveur.pem') };
 }
 
-/** The preventive copy and the journal, read from the page's store. */
-function lireBase(p: Page) {
-  return p.evaluate(async () => {
-    const db: IDBDatabase = await new Promise((ok, ko) => {
-      const r = indexedDB.open('vestra_com_vestra_orvalis');
-      r.onsuccess = () => ok(r.result);
-      r.onerror = () => ko(r.error);
-    });
-    const lire = <T>(s: string, cle?: string) =>
-      new Promise<T>((ok) => {
-        const q =
-          cle === undefined ? db.transaction(s).objectStore(s).getAll() : db.transaction(s).objectStore(s).get(cle);
-        q.onsuccess = () => ok(q.result as T);
-      });
-    const copie = await lire<{
-      valeur?: { total_fiches: number; version_avant_maj: string; tables: Record<string, unknown[]> };
-    }>('meta', 'sauvegarde_preventive_avant_maj');
-    const journal = await lire<{ horodatage: string; action: string; cible: string; details: string }[]>('journal');
-    db.close();
-    journal.sort((a, b) => a.horodatage.localeCompare(b.horodatage));
-    return { copie: copie?.valeur ?? null, journal: journal.map((e) => [e.action, e.cible, e.details]) };
-  });
+/** The preventive copy and the journal (oldest first), read from the page's store. */
+async function lireBase(p: Page) {
+  const copie = await lireCle<{
+    valeur?: { total_fiches: number; version_avant_maj: string; tables: Record<string, unknown[]> };
+  }>(p, 'meta', 'sauvegarde_preventive_avant_maj');
+  const journal = await lireMagasin<{ horodatage: string; action: string; cible: string; details: string }>(
+    p,
+    'journal',
+  );
+  journal.sort((a, b) => a.horodatage.localeCompare(b.horodatage));
+  return { copie: copie?.valeur ?? null, journal: journal.map((e) => [e.action, e.cible, e.details]) };
 }
 
 beforeAll(async () => {

@@ -12,10 +12,11 @@ import {
   type Browser,
   type BrowserContext,
   type Page,
+  lireMagasin,
+  ecrireMagasin,
 } from './outils';
 
 type Taille = 'telephone' | 'bureau';
-const BASE = 'vestra_com_vestra_orvalis';
 
 let navigateur: Browser;
 let serveur: { url: string; fermer: () => Promise<void> };
@@ -46,47 +47,6 @@ async function ouvrirModule(page: Page, taille: Taille, nom: string): Promise<vo
     await page.getByRole('navigation', { name: 'Navigation principale' }).getByRole('button', { name: nom }).click();
   }
   await page.getByRole('heading', { name: nom, level: 2 }).waitFor();
-}
-
-/** Reads a whole store of the page's database. */
-function lireMagasin(page: Page, magasin: string): Promise<Record<string, unknown>[]> {
-  return page.evaluate(
-    ({ base, magasin }) =>
-      new Promise<Record<string, unknown>[]>((ok, ko) => {
-        const r = indexedDB.open(base);
-        r.onerror = () => ko(r.error);
-        r.onsuccess = () => {
-          const q = r.result.transaction(magasin, 'readonly').objectStore(magasin).getAll();
-          q.onsuccess = () => {
-            r.result.close();
-            ok(q.result as Record<string, unknown>[]);
-          };
-          q.onerror = () => ko(q.error);
-        };
-      }),
-    { base: BASE, magasin },
-  );
-}
-
-/** Writes records straight into a store. */
-function ecrireMagasin(page: Page, magasin: string, objets: Record<string, unknown>[]): Promise<void> {
-  return page.evaluate(
-    ({ base, magasin, objets }) =>
-      new Promise<void>((ok, ko) => {
-        const r = indexedDB.open(base);
-        r.onerror = () => ko(r.error);
-        r.onsuccess = () => {
-          const tx = r.result.transaction(magasin, 'readwrite');
-          for (const o of objets) tx.objectStore(magasin).put(o);
-          tx.oncomplete = () => {
-            r.result.close();
-            ok();
-          };
-          tx.onerror = () => ko(tx.error);
-        };
-      }),
-    { base: BASE, magasin, objets },
-  );
 }
 
 const vente = (id: string, extra: Record<string, unknown>) => ({

@@ -70,6 +70,70 @@ export async function creerProprietaire(
   await exemples.waitFor({ state: 'detached' });
 }
 
+/** The page's IndexedDB database. */
+export const BASE_PAGE = 'vestra_com_vestra_orvalis';
+
+/** Every record of one store of the page's database. */
+export function lireMagasin<T = Record<string, unknown>>(page: Page, magasin: string): Promise<T[]> {
+  return page.evaluate(
+    ({ base, magasin }) =>
+      new Promise<T[]>((ok, ko) => {
+        const r = indexedDB.open(base);
+        r.onerror = () => ko(r.error);
+        r.onsuccess = () => {
+          const q = r.result.transaction(magasin, 'readonly').objectStore(magasin).getAll();
+          q.onsuccess = () => {
+            r.result.close();
+            ok(q.result as T[]);
+          };
+          q.onerror = () => ko(q.error);
+        };
+      }),
+    { base: BASE_PAGE, magasin },
+  );
+}
+
+/** One record of a store of the page's database, by key. */
+export function lireCle<T>(page: Page, magasin: string, cle: string): Promise<T | undefined> {
+  return page.evaluate(
+    ({ base, magasin, cle }) =>
+      new Promise<T | undefined>((ok, ko) => {
+        const r = indexedDB.open(base);
+        r.onerror = () => ko(r.error);
+        r.onsuccess = () => {
+          const q = r.result.transaction(magasin, 'readonly').objectStore(magasin).get(cle);
+          q.onsuccess = () => {
+            r.result.close();
+            ok(q.result as T | undefined);
+          };
+          q.onerror = () => ko(q.error);
+        };
+      }),
+    { base: BASE_PAGE, magasin, cle },
+  );
+}
+
+/** Writes records straight into a store of the page's database. */
+export function ecrireMagasin(page: Page, magasin: string, objets: Record<string, unknown>[]): Promise<void> {
+  return page.evaluate(
+    ({ base, magasin, objets }) =>
+      new Promise<void>((ok, ko) => {
+        const r = indexedDB.open(base);
+        r.onerror = () => ko(r.error);
+        r.onsuccess = () => {
+          const tx = r.result.transaction(magasin, 'readwrite');
+          for (const o of objets) tx.objectStore(magasin).put(o);
+          tx.oncomplete = () => {
+            r.result.close();
+            ok();
+          };
+          tx.onerror = () => ko(tx.error);
+        };
+      }),
+    { base: BASE_PAGE, magasin, objets },
+  );
+}
+
 /**
  * Serves a snapshot of dist/: other work in the same tree may rebuild dist/ while the
  * journeys run, and a page reloaded in the middle of that would find its files gone.

@@ -2,6 +2,8 @@
 import { useCallback, useEffect, useLayoutEffect, useRef, useState } from 'react';
 import { Bouton } from '../commun/ui/Bouton';
 import { useDialogueModal } from '../commun/ui/useDialogueModal';
+import { EnteteApercu } from './EnteteApercu';
+import { useSuiviTaille } from './useSuiviTaille';
 import {
   actionExporterPdf,
   actionImprimer,
@@ -103,16 +105,7 @@ export function DialogueApercu(props: ProprietesApercu) {
   useLayoutEffect(() => {
     ajuster();
   }, [ajuster, doc, index, plein]);
-  useEffect(() => {
-    const z = zone.current;
-    window.addEventListener('resize', ajuster);
-    const obs = typeof ResizeObserver !== 'undefined' && z ? new ResizeObserver(() => ajuster()) : null;
-    if (obs && z) obs.observe(z);
-    return () => {
-      window.removeEventListener('resize', ajuster);
-      obs?.disconnect();
-    };
-  }, [ajuster]);
+  useSuiviTaille(zone, ajuster);
 
   const zoomer = (sens: 1 | -1) => {
     setMode('manual');
@@ -197,25 +190,7 @@ export function DialogueApercu(props: ProprietesApercu) {
       aria-modal="true"
     >
       <div className="v-apercu__cadre">
-        <div className="v-apercu__haut">
-          <Bouton
-            variante="discret"
-            icone="chevron-gauche"
-            etiquette="Retour à l'écran précédent"
-            onClick={fermerOuMenu}
-          >
-            Retour
-          </Bouton>
-          <h2 title={doc.titre}>{doc.titre}</h2>
-          <Bouton
-            variante="discret"
-            icone="fermer"
-            etiquette="Fermer le visualiseur documentaire"
-            onClick={fermerOuMenu}
-          >
-            Fermer
-          </Bouton>
-        </div>
+        <EnteteApercu titre={doc.titre} onFermer={fermerOuMenu} />
         <div className={`v-apercu__outils${etroit ? ' v-apercu__outils--etroit' : ''}`}>
           {!etroit && orientation}
           {!etroit && zoomArriere}

@@ -1,8 +1,10 @@
 // The document dialog in its certificate layout: the same bars and actions as any A4
 // document, showing the title's own page. Each opening starts in portrait.
-import { useCallback, useEffect, useLayoutEffect, useRef, useState } from 'react';
+import { useCallback, useLayoutEffect, useRef, useState } from 'react';
 import { Bouton } from '../commun/ui/Bouton';
 import { useDialogueModal } from '../commun/ui/useDialogueModal';
+import { EnteteApercu } from '../documents/EnteteApercu';
+import { useSuiviTaille } from '../documents/useSuiviTaille';
 import { ChoixOrientation } from '../documents/ChoixOrientation';
 import { echelleAjustee, pasZoom, pourcentage, tailleFeuille, type ModeZoom } from '../documents/apercu';
 import { nomCourtOrientation, type Orientation } from '../documents/orientation';
@@ -51,16 +53,7 @@ export function DialogueTitre({ titre, onFermer, signalerRetour }: Props) {
   useLayoutEffect(() => {
     ajuster();
   }, [ajuster, plein]);
-  useEffect(() => {
-    const z = zone.current;
-    window.addEventListener('resize', ajuster);
-    const obs = typeof ResizeObserver !== 'undefined' && z ? new ResizeObserver(() => ajuster()) : null;
-    if (obs && z) obs.observe(z);
-    return () => {
-      window.removeEventListener('resize', ajuster);
-      obs?.disconnect();
-    };
-  }, [ajuster]);
+  useSuiviTaille(zone, ajuster);
 
   // The text of the last action started wins.
   const jeton = useRef(0);
@@ -81,25 +74,7 @@ export function DialogueTitre({ titre, onFermer, signalerRetour }: Props) {
       aria-modal="true"
     >
       <div className="v-apercu__cadre">
-        <div className="v-apercu__haut">
-          <Bouton
-            variante="discret"
-            icone="chevron-gauche"
-            etiquette="Retour à l'écran précédent"
-            onClick={fermerOuMenu}
-          >
-            Retour
-          </Bouton>
-          <h2 title={intitule}>{intitule}</h2>
-          <Bouton
-            variante="discret"
-            icone="fermer"
-            etiquette="Fermer le visualiseur documentaire"
-            onClick={fermerOuMenu}
-          >
-            Fermer
-          </Bouton>
-        </div>
+        <EnteteApercu titre={intitule} onFermer={fermerOuMenu} />
         <div className="v-apercu__outils">
           <ChoixOrientation
             compact

@@ -7,6 +7,30 @@ import { afficher, mediane } from './mesures.mjs';
 import { semerVentes } from './semis.mjs';
 
 const N = 20000;
+
+/** Changes the note of sale bench-{i} in the store, as an edit on this page would. */
+function modifierVente(page, i) {
+  return page.evaluate(
+    (i) =>
+      new Promise((ok, ko) => {
+        const r = indexedDB.open('vestra_com_vestra_orvalis');
+        r.onerror = () => ko(r.error);
+        r.onsuccess = () => {
+          const tx = r.result.transaction('ventes_factures', 'readwrite');
+          const magasin = tx.objectStore('ventes_factures');
+          const lu = magasin.get(`bench-${i}`);
+          lu.onsuccess = () =>
+            magasin.put({ ...lu.result, observations: `Modifiée ${i}`, modifie_le: new Date().toISOString() });
+          tx.oncomplete = () => {
+            r.result.close();
+            ok();
+          };
+          tx.onerror = () => ko(tx.error);
+        };
+      }),
+    i,
+  );
+}
 let hote;
 try {
   hote = await demarrerHoteSansFenetre();
@@ -49,9 +73,15 @@ try {
   const avecPoussee = [];
   for (let i = 0; i < 3; i++) {
     const avant = snapshots.length;
+    // A snapshot is pushed only when its text changed: change one sale first.
+    await modifierVente(page, i);
     const debut = await tempsTaches();
     await page.evaluate(() => window.dispatchEvent(new Event('vestra-donnees-modifiees')));
-    while (snapshots.length === avant) await page.waitForTimeout(100);
+    const limite = Date.now() + 30000;
+    while (snapshots.length === avant) {
+      if (Date.now() > limite) throw new Error('aucun snapshot poussé après le changement');
+      await page.waitForTimeout(100);
+    }
     await page.waitForTimeout(500);
     avecPoussee.push((await tempsTaches()) - debut);
   }

@@ -16,3 +16,6 @@ export function dateFr(d: Date): string {
 export function dateDuJour(maintenant: Date = new Date()): string {
   return dateFr(maintenant);
 }
+
+/** Lets the page draw and answer before long work goes on (a new task, not a microtask). */
+export const cederLaMain = () => new Promise<void>((ok) => setTimeout(ok, 0));

@@ -2,6 +2,7 @@
 // It carries every account's salts, digests and reconnection secrets, which the server
 // needs to authenticate devices and never sends on: the text is handed to the host and
 // never logged or shown.
+import { cederLaMain } from '../commun/temps';
 import produit from '../../produit.json';
 import { lireParLotsDans, requete, transaction } from '../donnees/base';
 import { TABLES_MODULES } from '../donnees/catalogue';
@@ -11,7 +12,6 @@ import type { Fiche } from '../donnees/types';
 import { CLE_INVITATIONS, type Invitation } from './invitations';
 
 const TRANCHE = 2000;
-const respirer = () => new Promise<void>((ok) => setTimeout(ok, 0));
 
 /** Each invitation with its expiry in milliseconds, filled from its text when missing. */
 export const avecExpirationMs = (liste: readonly Invitation[]) =>
@@ -49,7 +49,7 @@ export async function construireSnapshot(identiteEcran: Structure, invitationsMe
     const fiches = lu.tables[i];
     for (let j = 0; j < fiches.length; j += TRANCHE) {
       for (const f of fiches.slice(j, j + TRANCHE)) if (f.est_formation !== true) lignes.push(JSON.stringify(f));
-      if (fiches.length > TRANCHE) await respirer();
+      if (fiches.length > TRANCHE) await cederLaMain();
     }
     morceaux.push(`${i ? ',' : ''}${JSON.stringify(TABLES_MODULES[i])}:[${lignes.join(',')}]`);
   }

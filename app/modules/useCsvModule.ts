@@ -1,6 +1,7 @@
 // The list's CSV tools: export of the rows shown through the file-save operation, and
 // import of a file in slices. On this device (and in training mode) a slice is one store
 // transaction; on a team device each line goes to the principal on its own.
+import { cederLaMain } from '../commun/temps';
 import { useRef, useState } from 'react';
 import type { Fiche, Module, Valeurs } from '../donnees/types';
 import { copieEnregistrees } from '../donnees/cacheTables';
@@ -23,7 +24,6 @@ import {
 import { texteVersBase64 } from '../commun/base64';
 
 /** A pause of one turn of the event loop, so the page paints and answers input between slices. */
-export const cederLaMain = () => new Promise<void>((ok) => setTimeout(ok, 0));
 
 // The progress line is a polite live region: a few updates a second are enough.
 const INTERVALLE_PROGRESSION = 300;

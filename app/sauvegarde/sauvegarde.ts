@@ -1,6 +1,7 @@
 // The backup's payload from the store, and the restore into it. A restore replaces the
 // module tables and the identity in one transaction: a failure part-way leaves the
 // former data whole and writes no journal entry.
+import { cederLaMain } from '../commun/temps';
 import produit from '../../produit.json';
 import { lireParLotsDans, requete, transaction } from '../donnees/base';
 import { tableRemplacee } from '../donnees/cacheTables';
@@ -16,7 +17,6 @@ const TRANCHE_TEXTE = 2000;
 const TRANCHE_ECRITURE = 500;
 
 /** Lets the page draw between two slices of work. */
-const respirer = () => new Promise<void>((ok) => setTimeout(ok, 0));
 
 /**
  * The payload's compact JSON text: `application`, `exporte_le`, `structure`, then every
@@ -42,7 +42,7 @@ export async function texteCharge(structure: Structure, maintenant: Date, progre
       for (const f of fiches.slice(j, j + TRANCHE_TEXTE)) lignes.push(JSON.stringify(f));
       fait += Math.min(TRANCHE_TEXTE, fiches.length - j);
       progression?.(fait, total);
-      await respirer();
+      await cederLaMain();
     }
     morceaux.push(`,${JSON.stringify(TABLES[i])}:[${lignes.join(',')}]`);
   }

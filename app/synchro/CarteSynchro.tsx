@@ -2,6 +2,7 @@
 // import another device's package and hand its conflicts to the dialog.
 import { useRef, useState } from 'react';
 import { Bouton } from '../commun/ui/Bouton';
+import { cederLaMain } from '../commun/temps';
 import { useCoquille } from '../coquille/contexte';
 import { enregistrerOctets } from '../documents/operations';
 import { useAnnonceSynchro } from './annonces';
@@ -22,9 +23,11 @@ export function CarteSynchro() {
       const maintenant = new Date();
       const paquet = await construirePaquet(nomAppareil(), maintenant);
       const texte = await textePaquet(paquet);
-      const r = await enregistrerOctets(nomFichierPaquet(maintenant.getTime()), 'application/json', {
-        octets: new TextEncoder().encode(texte),
-      });
+      // Joining, encoding and handing over megabytes each take their own task.
+      await cederLaMain();
+      const octets = new TextEncoder().encode(texte);
+      await cederLaMain();
+      const r = await enregistrerOctets(nomFichierPaquet(maintenant.getTime()), 'application/json', { octets });
       setMessage(
         r.ok
           ? `Paquet de synchronisation exporté (incluant ${paquet.tombstones.length} suppression(s)). ${r.message}`

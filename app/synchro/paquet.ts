@@ -1,5 +1,6 @@
 // Sync packages: this device's module tables and deletion markers as a plain JSON file
 // for another device, and the import of such a file (markers first, then records).
+import { cederLaMain } from '../commun/temps';
 import produit from '../../produit.json';
 import { octetsAleatoires, versHex } from '../commun/aleatoire';
 import { ecrireLocal, lireLocal } from '../commun/stockage';
@@ -53,7 +54,6 @@ export async function construirePaquet(appareil: string, maintenant: Date): Prom
   });
 }
 
-const respirer = () => new Promise<void>((ok) => setTimeout(ok, 0));
 const TRANCHE = 1000;
 
 /** Lines of `JSON.stringify(v, null, 2)` pushed one level deeper. */
@@ -83,9 +83,10 @@ export async function textePaquet(p: PaquetSync): Promise<string> {
       const lignes: string[] = [];
       for (let j = 0; j < fiches.length; j += TRANCHE) {
         for (const f of fiches.slice(j, j + TRANCHE)) lignes.push(indente(f, '      '));
-        await respirer();
+        await cederLaMain();
       }
       morceaux.push(`    ${JSON.stringify(nom)}: [\n${lignes.join(',\n')}\n    ]${fin}`);
+      await cederLaMain();
     }
     morceaux.push('  },\n');
   }
@@ -133,7 +134,7 @@ async function fusionnerParTranches(locaux: Fiche[], recus: Fiche[], table: stri
     total.ajoutes.push(...r.ajoutes);
     total.remplaces.push(...r.remplaces);
     total.conflits.push(...r.conflits);
-    await respirer();
+    await cederLaMain();
   }
   return total;
 }

@@ -7,6 +7,7 @@ import { moduleParId } from '../donnees/catalogue';
 import {
   dossierApplication,
   enregistrerFichier,
+  enregistrerOctets,
   imprimerPage,
   lienWhatsApp,
   ouvrirWhatsApp,
@@ -94,6 +95,16 @@ describe('file save', () => {
     const r = await enregistrerFichier('x.pdf', 'application/pdf', '@@pas du base64@@');
     expect(r.ok).toBe(false);
     expect(r.message).toMatch(/^Échec du téléchargement : /);
+  });
+
+  it('hands bytes to the host in base64 (several megabytes whole), or the base64 already made', async () => {
+    definirPont(pont(() => '/d/paquet.json'));
+    const octets = Uint8Array.from({ length: 3_000_001 }, (_, i) => (i * 7 + 3) % 256);
+    expect((await enregistrerOctets('paquet.json', 'application/json', { octets })).ok).toBe(true);
+    expect(base64VersOctets(String(appels[0].args.contenuBase64))).toEqual(octets);
+    expect(appels[0].args.ouvrirApres).toBe(false);
+    await enregistrerOctets('s.json', 'application/json', { octets, base64: 'AA==' });
+    expect(appels[1].args.contenuBase64).toBe('AA==');
   });
 
   it('decodes base64 with line breaks', () => {

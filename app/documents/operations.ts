@@ -1,7 +1,7 @@
 // Page side of saving files, printing, sharing and opening WhatsApp: through the
 // desktop host's command bridge when there is one, with the browser's own means otherwise.
 import produit from '../../produit.json';
-import { base64VersOctets, octetsVersBase64 } from '../commun/base64';
+import { base64VersOctets, octetsVersBase64ParEtapes } from '../commun/base64';
 import { trouverPont, type Pont } from '../natif/pont';
 
 export interface ResultatFichier {
@@ -74,7 +74,8 @@ export async function enregistrerOctets(
 ): Promise<ResultatFichier> {
   const pont = trouverPont();
   if (!pont) return telecharger(nomFichier, type, contenu.octets);
-  return confierAuPont(pont, nomFichier, contenu.base64 ?? octetsVersBase64(contenu.octets), false);
+  const base64 = contenu.base64 ?? (await octetsVersBase64ParEtapes(contenu.octets));
+  return confierAuPont(pont, nomFichier, base64, false);
 }
 
 async function confierAuPont(

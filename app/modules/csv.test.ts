@@ -1,5 +1,4 @@
 import { beforeEach, describe, expect, it } from 'vitest';
-import { texteVersBase64 } from '../commun/base64';
 import { IDBObjectStore } from 'fake-indexeddb';
 import { moduleParId } from '../donnees/catalogue';
 import { enregistrerFiche, enregistrerFiches, lireTable } from '../donnees/fiches';
@@ -161,13 +160,6 @@ describe('texteExportCsv and nomFichierCsv', () => {
     [new Date(2027, 0, 3, 23, 59), 'module4', 'module4-03-01-2027.csv'],
   ])('%s %s → %s', (date, id, attendu) => {
     expect(nomFichierCsv(id, date)).toBe(attendu);
-  });
-
-  it('encodes the UTF-8 bytes in base64, BOM included', () => {
-    const texte = BOM + 'Quantité;Note\r\n"é;\n""x"""';
-    const octets = Buffer.from(texteVersBase64(texte), 'base64');
-    expect([...octets.subarray(0, 3)]).toEqual([0xef, 0xbb, 0xbf]);
-    expect(octets.toString('utf8')).toBe(texte);
   });
 });
 

@@ -19,14 +19,14 @@ import { enregistreurLot, useCsvModule } from './useCsvModule';
 import { EcranModule } from './EcranModule';
 import { oublierContextesListe } from './liste';
 
-const enregistrerFichier = vi.hoisted(() =>
-  vi.fn(async (nom: string, _type: string, _contenu: string, _ouvrir?: boolean) => ({
+const enregistrerOctets = vi.hoisted(() =>
+  vi.fn(async (nom: string, _type: string, _contenu: { octets: Uint8Array }) => ({
     ok: true,
     chemin: `/Documents/${nom}`,
     message: `Fichier enregistré dans : /Documents/${nom}`,
   })),
 );
-vi.mock('../documents/operations', () => ({ enregistrerFichier }));
+vi.mock('../documents/operations', () => ({ enregistrerOctets }));
 
 const ventes = moduleParId('module1');
 const T = ventes.table;
@@ -35,7 +35,7 @@ const principal: ContexteEcriture = { table: T, utilisateur: 'awa', formation: f
 beforeEach(async () => {
   await baseNeuve();
   oublierCopies();
-  enregistrerFichier.mockClear();
+  enregistrerOctets.mockClear();
 });
 afterEach(() => {
   definirEnvoyerModification(null);
@@ -168,25 +168,24 @@ describe('export', () => {
       { id: '1', numero: 'VTE-1' },
     ] as Fiche[];
     await act(() => o.result.current.exporter(rows));
-    expect(enregistrerFichier).toHaveBeenCalledTimes(1);
-    const [nom, type, contenu, ouvrir] = enregistrerFichier.mock.calls[0];
+    expect(enregistrerOctets).toHaveBeenCalledTimes(1);
+    const [nom, type, { octets }] = enregistrerOctets.mock.calls[0];
     expect(nom).toMatch(/^module1-\d\d-\d\d-\d{4}\.csv$/);
     expect(type).toBe('text/csv;charset=utf-8');
-    expect(ouvrir).toBe(false);
-    const octets = Uint8Array.from(atob(contenu), (c) => c.charCodeAt(0));
+    expect([...octets.subarray(0, 3)]).toEqual([0xef, 0xbb, 0xbf]);
     expect(new TextDecoder('utf-8', { ignoreBOM: true }).decode(octets)).toBe(texteExportCsv(ventes, rows));
     expect(o.messages).toEqual([`2 ligne(s) CSV exportée(s). Fichier enregistré dans : /Documents/${nom}`]);
   });
 
   it('a failed save shows its own message only; no rows, nothing happens', async () => {
     const o = outils();
-    enregistrerFichier.mockResolvedValueOnce({
+    enregistrerOctets.mockResolvedValueOnce({
       ok: false,
       message: "Échec d'enregistrement Windows : disque plein",
     } as never);
     await act(() => o.result.current.exporter([{ id: '1' }]));
     await act(() => o.result.current.exporter([]));
-    expect(enregistrerFichier).toHaveBeenCalledTimes(1);
+    expect(enregistrerOctets).toHaveBeenCalledTimes(1);
     expect(o.messages).toEqual(["Échec d'enregistrement Windows : disque plein"]);
   });
 });

@@ -6,7 +6,7 @@ import { useRef, useState } from 'react';
 import type { Fiche, Module, Valeurs } from '../donnees/types';
 import { copieEnregistrees } from '../donnees/cacheTables';
 import { enregistrerFiches } from '../donnees/fiches';
-import { enregistrerFichier } from '../documents/operations';
+import { enregistrerOctets } from '../documents/operations';
 import { useCoquille } from '../coquille/contexte';
 import { enregistrer, type ContexteEcriture } from './canal';
 import {
@@ -21,7 +21,6 @@ import {
   nomFichierCsv,
   texteExportCsv,
 } from './csv';
-import { texteVersBase64 } from '../commun/base64';
 
 /** A pause of one turn of the event loop, so the page paints and answers input between slices. */
 
@@ -76,8 +75,8 @@ export function useCsvModule({ module, ecriture, peutEcrire, informer, surImport
 
   const exporter = async (affichees: readonly Fiche[]) => {
     if (affichees.length === 0) return;
-    const contenu = texteVersBase64(texteExportCsv(module, affichees));
-    const r = await enregistrerFichier(nomFichierCsv(module.id), TYPE_CSV, contenu, false);
+    const octets = new TextEncoder().encode(texteExportCsv(module, affichees));
+    const r = await enregistrerOctets(nomFichierCsv(module.id), TYPE_CSV, { octets });
     informer(r.ok ? messageExport(affichees.length, r.message) : r.message);
   };
 

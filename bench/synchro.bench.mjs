@@ -69,6 +69,28 @@ try {
     blocsExport.push(await plusLongue(a));
   }
 
+  // The same export in the desktop window hands the package to the bridge in base64: a
+  // stand-in bridge that only takes the text shows the page's own share of that path.
+  await a.evaluate(() => {
+    window.__remis = 0;
+    window.__VESTRA_PONT__ = {
+      invoquer: async (commande, args) => {
+        if (commande !== 'enregistrer_fichier_local') return null;
+        window.__remis++;
+        return `/banc/${args.nomFichier}`;
+      },
+    };
+  });
+  const blocsPont = [];
+  for (let i = 1; i <= ESSAIS; i++) {
+    await plusLongue(a);
+    await a.getByRole('button', { name: 'Exporter paquet sync (.json)' }).click();
+    await a.waitForFunction((n) => window.__remis === n, i, { timeout: 120000 });
+    await a.waitForTimeout(300);
+    blocsPont.push(await plusLongue(a));
+  }
+  await a.evaluate(() => delete window.__VESTRA_PONT__);
+
   // Each import lands on a device that does not hold the records yet.
   const imports = [];
   const blocsImport = [];
@@ -90,6 +112,12 @@ try {
   afficher(`Taille du paquet (${N} ventes)`, statSync(fichier).size / 1024 / 1024, 'Mio');
   afficher(`Export du paquet de ${N} ventes (médiane de ${ESSAIS})`, mediane(exports), 'ms', '< 2000 ms');
   afficher("  plus longue tâche du fil principal pendant l'export (pire)", Math.max(...blocsExport), 'ms', '≤ 100 ms');
+  afficher(
+    "  plus longue tâche du fil principal, export confié au pont de l'hôte (pire)",
+    Math.max(...blocsPont),
+    'ms',
+    '≤ 100 ms',
+  );
   afficher(`Import du paquet sur un autre appareil (médiane de ${ESSAIS})`, mediane(imports), 'ms', '< 2000 ms');
   afficher("  plus longue tâche du fil principal pendant l'import (pire)", Math.max(...blocsImport), 'ms', '≤ 100 ms');
 } finally {

@@ -2,7 +2,7 @@ import { mkdirSync, writeFileSync } from 'node:fs';
 import { relative } from 'node:path';
 import { defineConfig, type Plugin } from 'vitest/config';
 import react from '@vitejs/plugin-react';
-import produit from './produit.json';
+import produit from './produit.json' with { type: 'json' };
 
 // The page's own content policy may reach the maker's site (updates), the desktop
 // scheme and this computer's loopback hosts, nothing else. The maker's host comes

@@ -37,6 +37,21 @@ timeval versTimeval(int ms) {
   return tv;
 }
 
+// getsockname and getpeername answer the same way: one IPv4 address or an error.
+std::optional<AdresseIPv4> adresseDuSocket(int (*lire)(int, sockaddr*, socklen_t*), const Socket& s, int& erreur) {
+  sockaddr_in sa{};
+  socklen_t longueur = sizeof sa;
+  if (lire(s.fd(), reinterpret_cast<sockaddr*>(&sa), &longueur) != 0) {
+    erreur = errno;
+    return std::nullopt;
+  }
+  if (sa.sin_family != AF_INET) {
+    erreur = EAFNOSUPPORT;
+    return std::nullopt;
+  }
+  return depuisSockaddr(sa);
+}
+
 }  // namespace
 
 int derniereErreur() { return errno; }
@@ -135,31 +150,11 @@ Socket ecouterTcp(const AdresseIPv4& adresse, int fileAttente, int& erreur) {
 }
 
 std::optional<AdresseIPv4> adresseLocale(const Socket& s, int& erreur) {
-  sockaddr_in sa{};
-  socklen_t longueur = sizeof sa;
-  if (::getsockname(s.fd(), reinterpret_cast<sockaddr*>(&sa), &longueur) != 0) {
-    erreur = errno;
-    return std::nullopt;
-  }
-  if (sa.sin_family != AF_INET) {
-    erreur = EAFNOSUPPORT;
-    return std::nullopt;
-  }
-  return depuisSockaddr(sa);
+  return adresseDuSocket(::getsockname, s, erreur);
 }
 
 std::optional<AdresseIPv4> adresseDistante(const Socket& s, int& erreur) {
-  sockaddr_in sa{};
-  socklen_t longueur = sizeof sa;
-  if (::getpeername(s.fd(), reinterpret_cast<sockaddr*>(&sa), &longueur) != 0) {
-    erreur = errno;
-    return std::nullopt;
-  }
-  if (sa.sin_family != AF_INET) {
-    erreur = EAFNOSUPPORT;
-    return std::nullopt;
-  }
-  return depuisSockaddr(sa);
+  return adresseDuSocket(::getpeername, s, erreur);
 }
 
 bool rendreNonBloquant(const Socket& s, bool nonBloquant, int& erreur) {

@@ -2,6 +2,7 @@
 import { useCallback, useEffect, useLayoutEffect, useRef, useState } from 'react';
 import { Bouton } from '../commun/ui/Bouton';
 import { useDialogueModal } from '../commun/ui/useDialogueModal';
+import { AutresOptionsPdf } from './AutresOptionsPdf';
 import { EnteteApercu } from './EnteteApercu';
 import { useSuiviTaille } from './useSuiviTaille';
 import {
@@ -265,21 +266,7 @@ export function DialogueApercu(props: ProprietesApercu) {
           </Bouton>
           <Bouton onClick={() => enregistrer(false)}>Enregistrer PDF</Bouton>
           <Bouton onClick={partager}>Partager</Bouton>
-          <Bouton
-            etiquette="Autres options PDF"
-            aria-haspopup="menu"
-            aria-expanded={menu}
-            onClick={() => setMenu((m) => !m)}
-          >
-            ⋯
-          </Bouton>
-          {menu && (
-            <div className="v-apercu__menu" role="menu">
-              <button type="button" role="menuitem" onClick={() => enregistrer(true)}>
-                Ouvrir dans lecteur externe
-              </button>
-            </div>
-          )}
+          <AutresOptionsPdf ouvert={menu} basculer={() => setMenu((m) => !m)} ouvrirExterne={() => enregistrer(true)} />
         </div>
       </div>
     </dialog>

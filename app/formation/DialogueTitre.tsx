@@ -3,6 +3,7 @@
 import { useCallback, useLayoutEffect, useRef, useState } from 'react';
 import { Bouton } from '../commun/ui/Bouton';
 import { useDialogueModal } from '../commun/ui/useDialogueModal';
+import { AutresOptionsPdf } from '../documents/AutresOptionsPdf';
 import { EnteteApercu } from '../documents/EnteteApercu';
 import { useSuiviTaille } from '../documents/useSuiviTaille';
 import { ChoixOrientation } from '../documents/ChoixOrientation';
@@ -151,27 +152,13 @@ export function DialogueTitre({ titre, onFermer, signalerRetour }: Props) {
             Enregistrer PDF
           </Bouton>
           <Bouton onClick={() => lancer('Préparation du partage PDF…', () => partagerTitre(donnees))}>Partager</Bouton>
-          <Bouton
-            etiquette="Autres options PDF"
-            aria-haspopup="menu"
-            aria-expanded={menu}
-            onClick={() => setMenu((m) => !m)}
-          >
-            ⋯
-          </Bouton>
-          {menu && (
-            <div className="v-apercu__menu" role="menu">
-              <button
-                type="button"
-                role="menuitem"
-                onClick={() =>
-                  lancer(`Enregistrement du PDF A4 ${nomOrientation}…`, () => enregistrerTitre(donnees, true))
-                }
-              >
-                Ouvrir dans lecteur externe
-              </button>
-            </div>
-          )}
+          <AutresOptionsPdf
+            ouvert={menu}
+            basculer={() => setMenu((m) => !m)}
+            ouvrirExterne={() =>
+              lancer(`Enregistrement du PDF A4 ${nomOrientation}…`, () => enregistrerTitre(donnees, true))
+            }
+          />
         </div>
       </div>
     </dialog>

@@ -5,19 +5,14 @@
 // The task that draws the imported rows with the final message, and those of the two
 // seconds after it (the list and the menus reading the larger table again), are
 // reported apart.
-import { existsSync } from 'node:fs';
-import { join } from 'node:path';
 import { lancerChromium } from '../outils/chromium.mjs';
 import { demarrer } from '../outils/servir.mjs';
+import { creerProprietaire, distConstruit } from './semis.mjs';
 import { afficher, mediane } from './mesures.mjs';
 
 const N = 5000;
 const ESSAIS = 3;
-const dist = join(process.cwd(), 'dist');
-if (!existsSync(join(dist, 'index.html'))) {
-  console.log('dist/ absent : lancer « npx vite build » avant ce banc.');
-  process.exit(0);
-}
+const dist = distConstruit();
 
 function fichier(n, decalage) {
   const lignes = [
@@ -104,11 +99,7 @@ try {
   for (let essai = 0; essai < ESSAIS; essai++) {
     const contexte = await navigateur.newContext({ viewport: { width: 1200, height: 800 }, locale: 'fr-FR' });
     const page = await contexte.newPage();
-    await page.goto(url);
-    await page.getByLabel('Identifiant du Propriétaire *').fill('proprietaire');
-    await page.getByLabel('Code PIN personnel (6 chiffres) *').fill('246810');
-    await page.getByRole('button', { name: 'Créer le compte et démarrer' }).click();
-    await page.getByRole('heading', { name: /^Tableau de bord — / }).waitFor();
+    await creerProprietaire(page, url);
     await page
       .getByRole('navigation', { name: 'Navigation principale' })
       .getByRole('button', { name: 'Ventes et facturation' })

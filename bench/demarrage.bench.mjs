@@ -1,19 +1,16 @@
 // Start-up figures of the page: the size of what the first screen fetched (JavaScript
 // and CSS, Brotli-compressed as the host stores them) and the time from navigation to
 // a lock screen that accepts a PIN, in headless Chromium.
-import { cpSync, existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { cpSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { brotliCompressSync, constants } from 'node:zlib';
 import { lancerChromium } from '../outils/chromium.mjs';
 import { demarrer } from '../outils/servir.mjs';
+import { creerProprietaire, distConstruit } from './semis.mjs';
 import { afficher, mediane } from './mesures.mjs';
 
-const DIST = join(process.cwd(), 'dist');
-if (!existsSync(join(DIST, 'index.html'))) {
-  console.log('dist/ absent : lancez « npx vite build » (ou make bench) avant ce banc.');
-  process.exit(0);
-}
+const DIST = distConstruit();
 
 // A snapshot of dist/, so that a rebuild running meanwhile cannot pull files away.
 const copie = mkdtempSync(join(tmpdir(), 'vestra-banc-demarrage-'));
@@ -24,10 +21,7 @@ try {
   const contexte = await navigateur.newContext({ viewport: { width: 1200, height: 800 } });
   // One owner account, made through the real setup screen.
   const prep = await contexte.newPage();
-  await prep.goto(url);
-  await prep.getByLabel('Code PIN personnel (6 chiffres) *').fill('246810');
-  await prep.getByRole('button', { name: 'Créer le compte et démarrer' }).click();
-  await prep.getByRole('heading', { name: /^Tableau de bord/ }).waitFor();
+  await creerProprietaire(prep, url);
   await prep.close();
 
   // Each new tab has its own session storage: it starts on the lock screen, assets

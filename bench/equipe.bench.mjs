@@ -4,7 +4,7 @@
 import { lancerChromium } from '../outils/chromium.mjs';
 import { demarrerHoteSansFenetre } from '../outils/hote.mjs';
 import { afficher, mediane } from './mesures.mjs';
-import { semerVentes } from './semis.mjs';
+import { creerProprietaire, semerVentes } from './semis.mjs';
 
 const N = 20000;
 
@@ -48,11 +48,7 @@ try {
     if (corps.includes('"maj_snapshot_wifi"') || corps.includes('"demarrer_serveur_wifi"'))
       snapshots.push(corps.length);
   });
-  await page.goto(hote.adresse);
-  await page.getByLabel('Identifiant du Propriétaire *').fill('proprietaire');
-  await page.getByLabel('Code PIN personnel (6 chiffres) *').fill('246810');
-  await page.getByRole('button', { name: 'Créer le compte et démarrer' }).click();
-  await page.getByRole('heading', { name: /^Tableau de bord — / }).waitFor();
+  await creerProprietaire(page, hote.adresse);
   await semerVentes(page, N);
   await page.getByRole('navigation', { name: 'Navigation principale' }).getByRole('button', { name: 'Équipe' }).click();
   await page.getByRole('button', { name: 'Activer le partage Wi-Fi local' }).click();

@@ -1,29 +1,19 @@
 // Module screen with 20 000 sales in headless Chromium: time to open the screen and
 // time from a keystroke in the search box to the updated list (medians).
-import { existsSync } from 'node:fs';
-import { join } from 'node:path';
 import { lancerChromium } from '../outils/chromium.mjs';
 import { demarrer } from '../outils/servir.mjs';
 import { afficher, mediane } from './mesures.mjs';
-import { semerVentes } from './semis.mjs';
+import { creerProprietaire, distConstruit, semerVentes } from './semis.mjs';
 
 const N = 20000;
-const dist = join(process.cwd(), 'dist');
-if (!existsSync(join(dist, 'index.html'))) {
-  console.log('dist/ absent : lancer « npx vite build » avant ce banc.');
-  process.exit(0);
-}
+const dist = distConstruit();
 const { serveur, url } = await demarrer(dist, 0);
 const navigateur = await lancerChromium();
 
 async function mesurer(largeur, hauteur, nom) {
   const contexte = await navigateur.newContext({ viewport: { width: largeur, height: hauteur }, locale: 'fr-FR' });
   const page = await contexte.newPage();
-  await page.goto(url);
-  await page.getByLabel('Identifiant du Propriétaire *').fill('proprietaire');
-  await page.getByLabel('Code PIN personnel (6 chiffres) *').fill('246810');
-  await page.getByRole('button', { name: 'Créer le compte et démarrer' }).click();
-  await page.getByRole('heading', { name: /^Tableau de bord — / }).waitFor();
+  await creerProprietaire(page, url);
 
   await semerVentes(page, N);
 

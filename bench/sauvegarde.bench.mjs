@@ -2,33 +2,25 @@
 // export until the browser receives the file, restore until the message, the key
 // derivation alone (600 000 PBKDF2 iterations) to tell it apart, and the longest
 // main-thread task of each.
-import { existsSync, mkdtempSync, statSync } from 'node:fs';
+import { mkdtempSync, statSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { lancerChromium } from '../outils/chromium.mjs';
 import { demarrer } from '../outils/servir.mjs';
 import { afficher, mediane } from './mesures.mjs';
-import { semerVentes } from './semis.mjs';
+import { creerProprietaire, distConstruit, semerVentes } from './semis.mjs';
 
 const N = 20000;
 const ESSAIS = 3;
 const PHRASE = 'Mangue 2026 !';
-const dist = join(process.cwd(), 'dist');
-if (!existsSync(join(dist, 'index.html'))) {
-  console.log('dist/ absent : lancer « npx vite build » avant ce banc.');
-  process.exit(0);
-}
+const dist = distConstruit();
 const dossier = mkdtempSync(join(tmpdir(), 'vestra-banc-sauvegarde-'));
 const { serveur, url } = await demarrer(dist, 0);
 const navigateur = await lancerChromium();
 try {
   const contexte = await navigateur.newContext({ viewport: { width: 1200, height: 800 }, locale: 'fr-FR' });
   const page = await contexte.newPage();
-  await page.goto(url);
-  await page.getByLabel('Identifiant du Propriétaire *').fill('proprietaire');
-  await page.getByLabel('Code PIN personnel (6 chiffres) *').fill('246810');
-  await page.getByRole('button', { name: 'Créer le compte et démarrer' }).click();
-  await page.getByRole('heading', { name: /^Tableau de bord — / }).waitFor();
+  await creerProprietaire(page, url);
   await semerVentes(page, N);
   await page.getByRole('button', { name: 'Paramètres' }).first().click();
   await page.getByRole('button', { name: 'Exporter sauvegarde AES-256-GCM' }).waitFor();

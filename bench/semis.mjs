@@ -1,4 +1,26 @@
-// Realistic sales written straight into the page's store, for the benchmarks.
+// Pages made ready for the benchmarks: the built page, an owner account made through
+// the real set-up screen, realistic sales written straight into the page's store.
+import { existsSync } from 'node:fs';
+import { join } from 'node:path';
+
+/** The built page's folder; a bench run before any build says so and ends quietly. */
+export function distConstruit() {
+  const dist = join(process.cwd(), 'dist');
+  if (!existsSync(join(dist, 'index.html'))) {
+    console.log('dist/ absent : lancez « npx vite build » (ou make bench) avant ce banc.');
+    process.exit(0);
+  }
+  return dist;
+}
+
+/** Opens the page at `adresse` and makes its owner account, up to the dashboard. */
+export async function creerProprietaire(page, adresse) {
+  await page.goto(adresse);
+  await page.getByLabel('Identifiant du Propriétaire *').fill('proprietaire');
+  await page.getByLabel('Code PIN personnel (6 chiffres) *').fill('246810');
+  await page.getByRole('button', { name: 'Créer le compte et démarrer' }).click();
+  await page.getByRole('heading', { name: /^Tableau de bord — / }).waitFor();
+}
 
 /** Writes n sales (ids bench-0 … bench-{n-1}) into the store of the page's origin. */
 export async function semerVentes(page, n) {

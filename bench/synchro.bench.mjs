@@ -1,21 +1,17 @@
 // Sync packages of 20 000 sales in headless Chromium, through the team screen: export
 // until the browser receives the file, import on a second device until the summary,
 // and the longest main-thread task of each.
-import { existsSync, mkdtempSync, statSync } from 'node:fs';
+import { mkdtempSync, statSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { lancerChromium } from '../outils/chromium.mjs';
 import { demarrer } from '../outils/servir.mjs';
 import { afficher, mediane } from './mesures.mjs';
-import { semerVentes } from './semis.mjs';
+import { creerProprietaire, distConstruit, semerVentes } from './semis.mjs';
 
 const N = 20000;
 const ESSAIS = 3;
-const dist = join(process.cwd(), 'dist');
-if (!existsSync(join(dist, 'index.html'))) {
-  console.log('dist/ absent : lancer « npx vite build » avant ce banc.');
-  process.exit(0);
-}
+const dist = distConstruit();
 const dossier = mkdtempSync(join(tmpdir(), 'vestra-banc-synchro-'));
 const { serveur, url } = await demarrer(dist, 0);
 const navigateur = await lancerChromium();
@@ -23,11 +19,7 @@ const navigateur = await lancerChromium();
 async function appareil() {
   const contexte = await navigateur.newContext({ viewport: { width: 1200, height: 800 }, locale: 'fr-FR' });
   const page = await contexte.newPage();
-  await page.goto(url);
-  await page.getByLabel('Identifiant du Propriétaire *').fill('proprietaire');
-  await page.getByLabel('Code PIN personnel (6 chiffres) *').fill('246810');
-  await page.getByRole('button', { name: 'Créer le compte et démarrer' }).click();
-  await page.getByRole('heading', { name: /^Tableau de bord — / }).waitFor();
+  await creerProprietaire(page, url);
   await page.evaluate(() => {
     window.__plusLongue = 0;
     new PerformanceObserver((l) => {

@@ -5,7 +5,7 @@
 import { lancerChromium } from '../outils/chromium.mjs';
 import { demarrerHoteSansFenetre } from '../outils/hote.mjs';
 import { afficher, mediane } from './mesures.mjs';
-import { semerVentes } from './semis.mjs';
+import { creerProprietaire, semerVentes } from './semis.mjs';
 
 const N = 20000;
 const NOM = 'boutique.test';
@@ -19,11 +19,7 @@ try {
 const navigateur = await lancerChromium({ args: [`--host-resolver-rules=MAP ${NOM} 127.0.0.1`] });
 try {
   const patron = await (await navigateur.newContext({ viewport: { width: 1200, height: 800 } })).newPage();
-  await patron.goto(hote.adresse);
-  await patron.getByLabel('Identifiant du Propriétaire *').fill('proprietaire');
-  await patron.getByLabel('Code PIN personnel (6 chiffres) *').fill('246810');
-  await patron.getByRole('button', { name: 'Créer le compte et démarrer' }).click();
-  await patron.getByRole('heading', { name: /^Tableau de bord — / }).waitFor();
+  await creerProprietaire(patron, hote.adresse);
   await semerVentes(patron, N);
   await patron
     .getByRole('navigation', { name: 'Navigation principale' })

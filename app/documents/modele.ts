@@ -72,6 +72,19 @@ export interface DocumentA4 {
   orientation: Orientation;
 }
 
+type MembresTableau =
+  'entetes' | 'lignes' | 'alignements' | 'alignementsEntetes' | 'alignementsCellules' | 'densiteTableau';
+
+/** The table members of a document without a table (a record sheet, a guide, an exam paper). */
+export const sansTableau = (): Pick<DocumentA4, MembresTableau> => ({
+  entetes: [],
+  lignes: [],
+  alignements: [],
+  alignementsEntetes: [],
+  alignementsCellules: [],
+  densiteTableau: 'normal',
+});
+
 export interface ProfilPage {
   largeurPt: number;
   hauteurPt: number;
@@ -247,12 +260,7 @@ function construireFiche(
     structure,
     pairesFiche,
     mentionSommeEnLettres,
-    entetes: [],
-    lignes: [],
-    alignements: [],
-    alignementsEntetes: [],
-    alignementsCellules: [],
-    densiteTableau: 'normal',
+    ...sansTableau(),
     signable: true,
     orientation,
   };

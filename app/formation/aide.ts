@@ -3,7 +3,13 @@
 import { dateDuJour } from '../commun/temps';
 import type { Structure } from '../donnees/identite';
 import type { Module } from '../donnees/types';
-import { structureDocument, type DocumentA4, type Orientation, type SectionDocument } from '../documents/modele';
+import {
+  structureDocument,
+  type DocumentA4,
+  type Orientation,
+  type SectionDocument,
+  sansTableau,
+} from '../documents/modele';
 import { APPLICATION, PREFIXE, VERSION } from './produit';
 
 /** A piece of text, bold or not. */
@@ -160,12 +166,7 @@ export function guideUtilisation(
     dateDocument: dateDuJour(maintenant),
     structure: structureDocument(identite),
     sections: sectionsGuide(modules),
-    entetes: [],
-    lignes: [],
-    alignements: [],
-    alignementsEntetes: [],
-    alignementsCellules: [],
-    densiteTableau: 'normal',
+    ...sansTableau(),
     signable: false,
     orientation,
   };

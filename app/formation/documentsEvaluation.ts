@@ -3,7 +3,13 @@
 import { dateDuJour } from '../commun/temps';
 import type { Structure } from '../donnees/identite';
 import type { Module } from '../donnees/types';
-import { structureDocument, type DocumentA4, type Orientation, type SectionDocument } from '../documents/modele';
+import {
+  structureDocument,
+  type DocumentA4,
+  type Orientation,
+  type SectionDocument,
+  sansTableau,
+} from '../documents/modele';
 import { NOMBRE_QUESTIONS, NOTE_MAX, POINTS_PAR_QUESTION, SEUIL } from './notation';
 import { APPLICATION, PREFIXE } from './produit';
 import { questionsEvaluation, type Question } from './questions';
@@ -82,12 +88,7 @@ export function documentEpreuve(e: EntreeEpreuve): DocumentA4 {
     sections: sujet
       ? sectionsSujet(e.module, e.apprenant, questions)
       : sectionsCorrige(e.module, e.apprenant, e.note ?? NOTE_PAR_DEFAUT, questions),
-    entetes: [],
-    lignes: [],
-    alignements: [],
-    alignementsEntetes: [],
-    alignementsCellules: [],
-    densiteTableau: 'normal',
+    ...sansTableau(),
     signable: false,
     orientation: e.orientation,
   };

@@ -75,6 +75,29 @@ export function requete<T>(r: IDBRequest<T>): Promise<T> {
   });
 }
 
+type EcouteurEcritures = (magasins: readonly string[]) => void;
+const ecouteursEcritures = new Set<EcouteurEcritures>();
+
+/**
+ * Hears of every committed read-write transaction, with the stores it covered, whatever
+ * screen or feature made it: lists, counts and the team cycle follow the data from here
+ * rather than from each caller. Answers the function that stops listening.
+ */
+export function ecouterEcritures(ecouteur: EcouteurEcritures): () => void {
+  ecouteursEcritures.add(ecouteur);
+  return () => ecouteursEcritures.delete(ecouteur);
+}
+
+function signalerEcriture(magasins: readonly string[]): void {
+  for (const e of [...ecouteursEcritures]) {
+    try {
+      e(magasins);
+    } catch {
+      /* a listener's fault never undoes or hides a committed write */
+    }
+  }
+}
+
 /**
  * Runs `corps` in one transaction and resolves once it has committed. Any error in
  * `corps` aborts the whole transaction, so nothing of it is written. Business writes
@@ -101,6 +124,7 @@ export async function transaction<T>(
     };
     tx.oncomplete = () => {
       engage = true;
+      if (mode === 'readwrite') signalerEcriture(magasins);
       conclure();
     };
     tx.onabort = () => ko(echec ?? tx.error ?? new Error('Transaction annulée'));

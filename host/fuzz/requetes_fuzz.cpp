@@ -20,6 +20,7 @@
 #include "lan/reponse.h"
 #include "lan/serveur.h"
 #include "pont/serveur_pont.h"
+#include "tests/systeme_essai.h"
 
 namespace vestra::assets {
 const Magasin& magasinEssai();
@@ -55,13 +56,13 @@ Json snapshot() {
   return {{"structure", {{"nomOrganisme", "F"}}},
           {"comptes", comptes},
           {"invitations", invitations},
-          {"tables", {{"ventes", {{{"id", "v1"}, {"version_enregistrement", 3}}}}}},
+          {"tables", {{"ventes_factures", {{{"id", "v1"}, {"version_enregistrement", 3}}}}}},
           {"tombstones", Json::array()}};
 }
 
 void reinitialiser(lan::ServeurWifi& s) {
   s.majSnapshot(lan::compact(snapshot()));
-  s.tirer();
+  s.confirmer(Json::parse(s.tirer())["lot"].get<std::uint64_t>());
   auto& e = s.etatInterne();
   std::lock_guard verrou(e.verrou);
   e.sessions.clear();
@@ -86,7 +87,9 @@ lan::ServeurWifi& serveurLan() {
     lan::OptionsServeur o;  // no state file: nothing is written
     o.decouverte = false;
     o.candidatsLan = {};
-    o.horloge = [] { return std::int64_t{2000}; };
+    auto systeme = std::make_shared<test::SystemeEssai>();  // a clock that never moves
+    systeme->heure = 2000;
+    o.systeme = systeme;
     o.routage.page = [](std::string_view nom) -> std::optional<lan::FichierPage> {
       if (nom == "index.html") return lan::FichierPage{"<html><head></head></html>", "text/html"};
       return std::nullopt;

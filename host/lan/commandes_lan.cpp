@@ -62,6 +62,16 @@ void enregistrerCommandesLan(pont::Repartiteur& r, std::shared_ptr<ServeurWifi> 
                  }});
   r.enregistrer(
       {"tirer_mutations_wifi", {}, false, {}, [serveur, texte](const Json&) { return texte(serveur->tirer()); }});
+  // The page stored every pulled mutation up to `lot` (the pull's own `lot`).
+  r.enregistrer({"confirmer_mutations_wifi",
+                 {{"lot", TypeJson::Nombre, 0.0, 9007199254740991.0}},
+                 false,
+                 {},
+                 [serveur, texte](const Json& a) {
+                   const double lot = a["lot"].get<double>();
+                   if (lot != std::floor(lot)) return pont::Resultat::echec("Lot invalide : nombre entier attendu");
+                   return texte(serveur->confirmer(static_cast<std::uint64_t>(lot)));
+                 }});
   r.enregistrer({"revoquer_session_wifi", {{"token", TypeJson::Texte}}, false, {}, [serveur](const Json& a) {
                    serveur->revoquer(a["token"].get<std::string>());
                    return pont::Resultat::succes();

@@ -1,7 +1,6 @@
 #include "lan/etat.h"
 
 #include <algorithm>
-#include <chrono>
 
 #include "http/texte.h"
 #include "lan/persistance.h"
@@ -10,19 +9,15 @@
 
 namespace vestra::lan {
 
-std::int64_t horlogeSysteme() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
-}
-
-EtatServeur::EtatServeur(std::filesystem::path fichierEtat, std::filesystem::path fichierAttente, Horloge horloge,
-                         ReglesTentatives reglesTentatives)
+EtatServeur::EtatServeur(std::filesystem::path fichierEtat, std::filesystem::path fichierAttente,
+                         plateforme::Systeme& systeme, ReglesTentatives reglesTentatives, BornesAttente bornes)
     : tentativesIdentifiant(reglesTentatives),
       tentativesConnexion(reglesTentatives),
       tentativesCode(reglesTentatives),
       fichierEtat_(std::move(fichierEtat)),
       fichierAttente_(std::move(fichierAttente)),
-      horloge_(horloge ? std::move(horloge) : Horloge(horlogeSysteme)) {}
+      systeme_(systeme),
+      bornes_(bornes) {}
 
 Json comptePublic(const Json& compte) {
   Json c = compte.is_object() ? compte : Json::object();
@@ -56,12 +51,13 @@ Json* EtatServeur::compteParId(std::string_view id) {
 }
 
 bool EtatServeur::estAppliquee(std::string_view opUuid) const {
-  return std::find(appliquees.begin(), appliquees.end(), opUuid) != appliquees.end();
+  return opsEnAttente_.contains(std::string(opUuid)) ||
+         std::find(appliquees.begin(), appliquees.end(), opUuid) != appliquees.end();
 }
 
-void EtatServeur::noterAppliquee(const std::string& opUuid, bool plafonner) {
+void EtatServeur::noterAppliquee(const std::string& opUuid) {
   appliquees.push_back(opUuid);
-  if (plafonner && appliquees.size() > kAppliquesMax)
+  if (appliquees.size() > kAppliquesMax)
     appliquees.erase(appliquees.begin(), appliquees.end() - static_cast<std::ptrdiff_t>(kAppliquesMax));
 }
 
@@ -94,80 +90,166 @@ const std::string& EtatServeur::instance() {
   return instance_;
 }
 
-void EtatServeur::reappliquer(const Json& m) {
+// ---- accepted changes ----
+
+void EtatServeur::appliquerMutation(const Json& m) {
   const std::string type = texteOu(m, "type");
   const std::string table = texteOu(m, "table");
   if (table.empty()) return;
+  std::string id;
   if (type == "upsert") {
-    Json& liste = tables[table];
-    if (!liste.is_array()) liste = Json::array();
     auto it = m.find("record");
     if (it == m.end() || !it->is_object()) return;
-    const std::string id = texteOu(*it, "id");
-    for (auto& r : liste) {
-      const std::string* rid = texteMembre(r, "id");
-      if (rid && *rid == id) {
-        r = *it;
-        return;
-      }
-    }
-    liste.push_back(*it);
+    id = texteOu(*it, "id");
+    Json& liste = tables[table];
+    if (!liste.is_array()) liste = Json::array();
+    auto r = std::find_if(liste.begin(), liste.end(), [&](const Json& x) { return texteOu(x, "id") == id; });
+    if (r != liste.end()) *r = *it;
+    else liste.push_back(*it);
   } else if (type == "delete") {
-    auto t = tables.find(table);
-    if (t == tables.end() || !t->is_array()) return;
-    const std::string id = texteOu(m, "id");
-    auto& arr = t->get_ref<Json::array_t&>();
-    arr.erase(std::remove_if(arr.begin(), arr.end(),
-                             [&](const Json& r) {
-                               const std::string* rid = texteMembre(r, "id");
-                               return rid && *rid == id;
-                             }),
-              arr.end());
+    id = texteOu(m, "id");
+    if (auto t = tables.find(table); t != tables.end() && t->is_array())
+      std::erase_if(t->get_ref<Json::array_t&>(), [&](const Json& r) { return texteOu(r, "id") == id; });
+  } else {
+    return;
+  }
+  std::erase_if(tombstones, [&](const Json& x) { return texteOu(x, "table") == table && texteOu(x, "id") == id; });
+  if (type == "delete") {
+    Json tomb = Json::object();
+    tomb["table"] = table;
+    tomb["id"] = id;
+    tomb["deleted_at"] = isoDepuisMs(maintenant());
+    tomb["deleted_by"] = texteOu(m, "utilisateur", "collab");
+    tombstones.push_back(std::move(tomb));
+  }
+  tablesModifiees();
+}
+
+bool EtatServeur::attentePleine(std::size_t octets) const {
+  return mutations_.size() >= bornes_.mutationsMax || octetsEnAttente_ + octets > bornes_.octetsMax;
+}
+
+void EtatServeur::ajouterEnAttente(Json mutation, std::size_t octets) {
+  opsEnAttente_.insert(texteOu(mutation, "op_uuid"));
+  octetsEnAttente_ += octets;
+  octetsMutations_.push_back(octets);
+  mutations_.push_back(std::move(mutation));
+}
+
+std::optional<std::string> EtatServeur::garderMutation(Json m) {
+  m["seq"] = dernierSeq_ + 1;
+  const std::string ligne = compact(m) + "\n";
+  if (!fichierAttente_.empty()) {
+    if (auto erreur = systeme_.creerDossiers(fichierAttente_.parent_path())) return erreur;
+    if (auto erreur = systeme_.ajouter(fichierAttente_, ligne, plateforme::Acces::Proprietaire)) return erreur;
+    octetsFichier_ += ligne.size();
+  }
+  ++dernierSeq_;
+  ajouterEnAttente(std::move(m), ligne.size());
+  return std::nullopt;
+}
+
+void EtatServeur::ajouterLigneAttente(const std::string& ligne) {
+  if (fichierAttente_.empty()) return;
+  if (auto erreur = systeme_.ajouter(fichierAttente_, ligne, plateforme::Acces::Proprietaire))
+    erreurPersistance_ = *erreur;
+  else octetsFichier_ += ligne.size();
+}
+
+void EtatServeur::recrireAttente() {
+  if (fichierAttente_.empty()) return;
+  // The confirmation line first: with nothing pending it carries the last `seq` given,
+  // so that the numbers keep growing across restarts; otherwise the last mutation
+  // pending carries it.
+  const std::uint64_t confirme = mutations_.empty() ? dernierSeq_ : dernierLot_;
+  std::string contenu = compact(Json{{"confirme", confirme}}) + "\n";
+  for (const auto& m : mutations_) contenu += compact(m) + "\n";
+  if (auto erreur =
+          plateforme::ecrireFichierAtomique(systeme_, fichierAttente_, contenu, plateforme::Acces::Proprietaire))
+    erreurPersistance_ = *erreur;
+  else octetsFichier_ = contenu.size();
+}
+
+void EtatServeur::confirmer(std::uint64_t lot) {
+  // A lot past the last mutation would confirm changes that do not exist yet.
+  lot = std::min(lot, dernierSeq_);
+  if (lot <= dernierLot_) return;
+  dernierLot_ = lot;
+  std::size_t n = 0;
+  while (n < mutations_.size() && mutations_[n]["seq"].get<std::uint64_t>() <= lot) {
+    opsEnAttente_.erase(texteOu(mutations_[n], "op_uuid"));
+    octetsEnAttente_ -= octetsMutations_[n];
+    ++n;
+  }
+  mutations_.erase(mutations_.begin(), mutations_.begin() + static_cast<std::ptrdiff_t>(n));
+  octetsMutations_.erase(octetsMutations_.begin(), octetsMutations_.begin() + static_cast<std::ptrdiff_t>(n));
+  // Appended while the file stays small next to what it holds; written again when the
+  // list is empty (a few bytes) or the file has grown well past it.
+  if (mutations_.empty() || octetsFichier_ > 4 * octetsEnAttente_ + (1u << 20)) {
+    recrireAttente();
+  } else {
+    ajouterLigneAttente(compact(Json{{"confirme", lot}}) + "\n");
   }
 }
 
-void EtatServeur::appliquerSnapshot(const Json& v) {
-  if (const std::string* t = texteMembre(v, "app_nom")) appNom = *t;
-  if (const std::string* t = texteMembre(v, "app_version")) appVersion = *t;
-  if (const std::string* t = texteMembre(v, "identifiant_paquet")) identifiantPaquet = *t;
-  if (v.is_object()) {
-    if (auto it = v.find("structure"); it != v.end() && it->is_object()) {
-      structure = *it;
-      ++generation_;
+void EtatServeur::lireAttente() {
+  auto texte = lireFichier(fichierAttente_);
+  if (!texte) return;
+  octetsFichier_ = texte->size();
+  // One JSON value per line: a mutation (with its `seq`) or a confirmation
+  // {"confirme": lot}. A line that does not read (the last one, torn by a crash in the
+  // middle of an append) is ignored. An earlier version wrote one object
+  // {"mutations": [...]}: its mutations are numbered as they come.
+  bool recrire = !texte->empty() && texte->back() != '\n';
+  std::vector<Json> lues;
+  std::size_t debut = 0;
+  while (debut < texte->size()) {
+    std::size_t fin = texte->find('\n', debut);
+    if (fin == std::string::npos) fin = texte->size();
+    const std::string_view ligne = std::string_view(*texte).substr(debut, fin - debut);
+    debut = fin + 1;
+    if (ligne.empty()) continue;
+    Json v;
+    if (!analyser(ligne, v) || !v.is_object()) {
+      recrire = true;
+      continue;
     }
+    if (auto it = v.find("mutations"); it != v.end() && it->is_array()) {
+      recrire = true;
+      for (auto& m : *it)
+        if (m.is_object()) {
+          m["seq"] = dernierSeq_ + 1;
+          dernierSeq_ = std::max(dernierSeq_, m["seq"].get<std::uint64_t>());
+          lues.push_back(std::move(m));
+        }
+      continue;
+    }
+    if (auto it = v.find("confirme"); it != v.end()) {
+      const std::int64_t lot = entierNonNegatif(*it);
+      if (lot > 0) {
+        dernierLot_ = std::max(dernierLot_, static_cast<std::uint64_t>(lot));
+        dernierSeq_ = std::max(dernierSeq_, dernierLot_);
+      }
+      continue;
+    }
+    const std::int64_t seq = v.contains("seq") ? entierNonNegatif(v["seq"]) : -1;
+    if (seq <= 0) {
+      recrire = true;
+      continue;
+    }
+    dernierSeq_ = std::max(dernierSeq_, static_cast<std::uint64_t>(seq));
+    lues.push_back(std::move(v));
   }
-  if (!comptesModifies && v.is_object()) {
-    if (auto it = v.find("comptes"); it != v.end() && it->is_array()) {
-      comptes.clear();
-      for (const auto& c : *it)
-        if (c.is_object()) comptes.push_back(c);
-    }
-    // A withdrawn or deactivated account loses its sessions at once.
-    for (auto& s : sessions) {
-      Json* c = compteParId(texteOu(s, "compte_id"));
-      if (!c || !estVrai(*c, "actif")) s["revoquee"] = true;
-    }
+  for (auto& m : lues) {
+    const std::string* op = texteMembre(m, "op_uuid");
+    if (!op || op->empty() || m["seq"].get<std::uint64_t>() <= dernierLot_ || opsEnAttente_.contains(*op)) continue;
+    // Answered 200 before the restart: a replay must stay idempotent.
+    if (std::find(appliquees.begin(), appliquees.end(), *op) == appliquees.end()) noterAppliquee(*op);
+    appliquerMutation(m);
+    const std::size_t octets = compact(m).size() + 1;
+    ajouterEnAttente(std::move(m), octets);
   }
-  if (!invitationsModifiees && v.is_object()) {
-    if (auto it = v.find("invitations"); it != v.end() && it->is_array()) {
-      invitations.clear();
-      for (const auto& i : *it)
-        if (i.is_object()) invitations.push_back(i);
-    }
-  }
-  if (v.is_object()) {
-    if (auto it = v.find("tables"); it != v.end() && it->is_object()) {
-      tables = *it;
-      // Changes the page has not pulled yet stay visible to the devices.
-      for (const auto& m : mutations) reappliquer(m);
-      tablesModifiees();
-    }
-    if (auto it = v.find("tombstones"); it != v.end() && it->is_array()) {
-      tombstones.assign(it->begin(), it->end());
-      tablesModifiees();
-    }
-  }
-  ++revision;
+  if (recrire) recrireAttente();
 }
 
 void EtatServeur::lireFichiers() {
@@ -192,42 +274,11 @@ void EtatServeur::lireFichiers() {
       }
     }
   }
-  // Once read, the memory is the reference: the file only mirrors it.
-  if (!attenteChargee_ && !fichierAttente_.empty()) {
+  // Once read, the memory is the reference: the file only follows it.
+  if (!attenteChargee_) {
     attenteChargee_ = true;
-    Json f;
-    auto texte = lireFichier(fichierAttente_);
-    if (texte && analyser(*texte, f) && f.is_object()) {
-      auto it = f.find("mutations");
-      if (it != f.end() && it->is_array()) {
-        bool ajout = false;
-        for (const auto& m : *it) {
-          const std::string* op = texteMembre(m, "op_uuid");
-          if (!op || op->empty()) continue;
-          bool dejaLa = std::any_of(mutations.begin(), mutations.end(),
-                                    [&](const Json& x) { return texteOu(x, "op_uuid") == *op; });
-          if (dejaLa) continue;
-          mutations.push_back(m);
-          // Answered 200 before the restart: a replay must stay idempotent.
-          if (!estAppliquee(*op)) noterAppliquee(*op, false);
-          reappliquer(m);
-          ajout = true;
-        }
-        if (ajout) tablesModifiees();
-      }
-    }
-  } else if (!attenteChargee_) {
-    attenteChargee_ = true;
+    if (!fichierAttente_.empty()) lireAttente();
   }
-}
-
-void EtatServeur::persisterAttente() {
-  if (fichierAttente_.empty()) return;
-  Json contenu = Json::object();
-  contenu["mutations"] = mutations;
-  if (auto erreur =
-          plateforme::ecrireFichierAtomique(fichierAttente_, compact(contenu), plateforme::Acces::Proprietaire))
-    erreurPersistance_ = *erreur;
 }
 
 void EtatServeur::persister() {
@@ -235,14 +286,75 @@ void EtatServeur::persister() {
     erreurPersistance_ = "aucun dossier de données locales";
     return;
   }
-  // Pending mutations first: if the program dies between the two writes, a
-  // mutation is at worst delivered without being recorded as applied, never lost.
-  persisterAttente();
   // Members written in this order: applied list, revision, sessions.
   std::string contenu = "{\"applied_op_uuids\":" + compact(Json(appliquees)) +
                         ",\"revision\":" + std::to_string(revision) + ",\"sessions\":" + compact(Json(sessions)) + "}";
-  if (auto erreur = plateforme::ecrireFichierAtomique(fichierEtat_, contenu, plateforme::Acces::Proprietaire))
+  if (auto erreur = plateforme::ecrireFichierAtomique(systeme_, fichierEtat_, contenu, plateforme::Acces::Proprietaire))
     erreurPersistance_ = *erreur;
+}
+
+// ---- snapshot, pull, accounts ----
+
+void EtatServeur::changerCompte(Json& compte, const char* membre, Json valeur) {
+  compte[membre] = valeur;
+  const std::string id = texteOu(compte, "id");
+  Json& partiel = changementsComptes_[id];
+  if (!partiel.is_object()) partiel = Json::object();
+  partiel[membre] = std::move(valeur);
+}
+
+void EtatServeur::appliquerSnapshot(const Json& v) {
+  if (const std::string* t = texteMembre(v, "app_nom")) appNom = *t;
+  if (const std::string* t = texteMembre(v, "app_version")) appVersion = *t;
+  if (const std::string* t = texteMembre(v, "identifiant_paquet")) identifiantPaquet = *t;
+  if (!v.is_object()) {
+    ++revision;
+    return;
+  }
+  if (auto it = v.find("structure"); it != v.end() && it->is_object()) {
+    structure = *it;
+    ++generation_;
+  }
+  // The page's accounts always: whether an account is active and its role are the
+  // page's word alone. Only what the server itself changed and the page has not
+  // pulled yet (salt and digests, reconnection secret) is laid over them.
+  if (auto it = v.find("comptes"); it != v.end() && it->is_array()) {
+    comptes.clear();
+    for (const auto& c : *it)
+      if (c.is_object()) comptes.push_back(c);
+    for (const auto& [id, partiel] : changementsComptes_)
+      if (Json* c = compteParId(id))
+        for (const auto& [membre, valeur] : partiel.items()) (*c)[membre] = valeur;
+  }
+  // A withdrawn or deactivated account loses its sessions at once; a session writes
+  // with its account's present role.
+  for (auto& s : sessions) {
+    Json* c = compteParId(texteOu(s, "compte_id"));
+    if (!c || !estVrai(*c, "actif")) s["revoquee"] = true;
+    else s["role"] = texteOu(*c, "role", "operateur");
+  }
+  if (!invitationsModifiees) {
+    if (auto it = v.find("invitations"); it != v.end() && it->is_array()) {
+      invitations.clear();
+      for (const auto& i : *it)
+        if (i.is_object()) invitations.push_back(i);
+    }
+  }
+  bool copieRemplacee = false;
+  if (auto it = v.find("tables"); it != v.end() && it->is_object()) {
+    tables = *it;
+    copieRemplacee = true;
+  }
+  if (auto it = v.find("tombstones"); it != v.end() && it->is_array()) {
+    tombstones.assign(it->begin(), it->end());
+    copieRemplacee = true;
+  }
+  if (copieRemplacee) {
+    // Changes the page has not confirmed yet stay visible to the devices.
+    for (const auto& m : mutations_) appliquerMutation(m);
+    tablesModifiees();
+  }
+  ++revision;
 }
 
 Json EtatServeur::etatJson() {
@@ -268,24 +380,31 @@ Json EtatServeur::etatJson() {
 Json EtatServeur::tirer() {
   const std::int64_t t = maintenant();
   Json r = Json::object();
-  r["comptes_maj"] = comptesModifies ? Json(comptes) : Json(nullptr);
-  comptesModifies = false;
+  if (changementsComptes_.empty()) {
+    r["comptes_maj"] = nullptr;
+  } else {
+    Json liste = Json::array();
+    for (auto& [id, partiel] : changementsComptes_) {
+      Json c = std::move(partiel);
+      c["id"] = id;
+      liste.push_back(std::move(c));
+    }
+    changementsComptes_.clear();
+    r["comptes_maj"] = std::move(liste);
+  }
   r["invitations_maj"] = invitationsModifiees ? Json(invitations) : Json(nullptr);
   invitationsModifiees = false;
   Json dem = Json::array();
   for (const auto& d : demandes)
     if (demandeEnAttente(d, t)) dem.push_back(d);
   r["demandes"] = std::move(dem);
-  const bool remis = !mutations.empty();
-  r["mutations"] = Json(std::move(mutations));
-  mutations.clear();
+  r["lot"] = mutations_.empty() ? 0 : mutations_.back()["seq"].get<std::uint64_t>();
+  r["mutations"] = mutations_;
   r["revision"] = revision;
   Json ses = Json::array();
   for (const auto& s : sessions)
     if (sessionVivante(s, t)) ses.push_back(s);
   r["sessions"] = std::move(ses);
-  // Handed over once: the file must not bring them back after a restart.
-  if (remis) persisterAttente();
   return r;
 }
 
@@ -374,8 +493,7 @@ Json EtatServeur::decider(std::string_view demandeId, bool accepter) {
         std::string secret = texteOu(*compte, "reconnect_secret");
         if (secret.empty()) {
           secret = plateforme::secretHex(32);
-          (*compte)["reconnect_secret"] = secret;
-          comptesModifies = true;
+          changerCompte(*compte, "reconnect_secret", secret);
         }
         marquerInvitations("consommee");
         std::string libelle = texteOu(*demande, "device_label");

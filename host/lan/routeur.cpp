@@ -6,7 +6,9 @@
 #include "http/texte.h"
 #include "http/types_contenu.h"
 #include "lan/compression.h"
+#include "lan/controle.h"
 #include "lan/persistance.h"
+#include "lan/versions.h"
 #include "plateforme/aleatoire.h"
 
 namespace vestra::lan {
@@ -170,11 +172,10 @@ Reponse connexion(EtatServeur& e, const http::Requete& req) {
       return erreur(400,
                     "Premier accès : vous devez définir votre nouveau mot de passe personnel (6+ caractères) et "
                     "votre nouveau PIN à 6 chiffres.");
-    (*c)["sel_hex"] = sel;
-    (*c)["pin_hash_hex"] = nPin;
-    (*c)["mot_de_passe_hash_hex"] = nMdp;
-    (*c)["premier_acces"] = false;
-    e.comptesModifies = true;
+    e.changerCompte(*c, "sel_hex", sel);
+    e.changerCompte(*c, "pin_hash_hex", nPin);
+    e.changerCompte(*c, "mot_de_passe_hash_hex", nMdp);
+    e.changerCompte(*c, "premier_acces", false);
   }
   const std::string code(http::rogner(texteOu(b, "code_invite")));
   if (!code.empty()) {
@@ -415,6 +416,9 @@ Reponse snapshot(EtatServeur& e, const http::Requete& req) {
 
 // ---- mutations ----
 
+// Operation ids are kept in the applied list and the state file.
+constexpr std::size_t kOpUuidMax = 128;
+
 constexpr const char* kRefusLecteur = "Rôle Lecteur : accès strictement en lecture seule.";
 constexpr const char* kRefusSuppression = "Rôle Opérateur : suppression réservée au Gestionnaire ou au Propriétaire.";
 
@@ -435,26 +439,32 @@ struct Changement {
   const Json& session;
   std::string table;
   std::string op;
-  std::int64_t t;
 };
 
-auto memeTableEtId(const std::string& table, const std::string& id) {
-  return [&table, &id](const Json& x) { return texteOu(x, "table") == table && texteOu(x, "id") == id; };
-}
+constexpr const char* kAttentePleine =
+    "Le poste patron a trop de modifications en attente : la vôtre reste sur cet appareil et repartira dans un "
+    "instant.";
+constexpr const char* kNonGardee =
+    "Le poste patron n'a pas pu enregistrer cette modification : elle reste sur cet appareil et repartira dans un "
+    "instant.";
 
-void oterTombstones(EtatServeur& e, const std::string& table, const std::string& id) {
-  std::erase_if(e.tombstones, memeTableEtId(table, id));
-}
-
-// An accepted change is queued for the principal's next pull, its op_uuid remembered
-// and the revision raised, all persisted before the device hears 200.
-Reponse accepter(EtatServeur& e, const Changement& c, Json m, bool estUpsert, Json r) {
-  e.tablesModifiees();
-  e.noterAppliquee(c.op, estUpsert);
+// An accepted change: on the disk in the pending file first (else 503 and nothing
+// changes), then applied to the copy, its op_uuid remembered, the revision raised.
+// The pending mutation carries what the page needs to apply it as the server did:
+// the device's base version and whether it forced its version.
+Reponse accepter(EtatServeur& e, const Changement& c, Json m, Json r) {
   m["op_uuid"] = c.op;
   m["table"] = c.table;
   m["utilisateur"] = texteOu(c.session, "identifiant");
-  e.mutations.push_back(std::move(m));
+  if (auto it = c.corps.find("base_version"); it != c.corps.end()) {
+    const std::int64_t base = versionDeBase(*it);
+    if (base >= 0) m["base_version"] = base;
+  }
+  if (estVrai(c.corps, "force")) m["force"] = true;
+  if (e.attentePleine(compact(m).size() + 32)) return erreur(503, kAttentePleine);
+  if (e.garderMutation(m)) return erreur(503, kNonGardee);
+  e.appliquerMutation(e.mutationsEnAttente().back());
+  e.noterAppliquee(c.op);
   ++e.revision;
   e.persister();
   r["ok"] = true;
@@ -465,76 +475,60 @@ Reponse accepter(EtatServeur& e, const Changement& c, Json m, bool estUpsert, Js
 Reponse supprimer(EtatServeur& e, const Changement& c) {
   const std::string id = texteOu(c.corps, "id");
   if (id.empty()) return erreur(400, "Identifiant à supprimer manquant.");
-  if (auto it = e.tables.find(c.table); it != e.tables.end() && it->is_array())
-    std::erase_if(it->get_ref<Json::array_t&>(), [&](const Json& r) { return texteOu(r, "id") == id; });
-  oterTombstones(e, c.table, id);
-  Json tomb = Json::object();
-  tomb["table"] = c.table;
-  tomb["id"] = id;
-  tomb["deleted_at"] = isoDepuisMs(c.t);
-  tomb["deleted_by"] = texteOu(c.session, "identifiant", "collab");
-  e.tombstones.push_back(std::move(tomb));
+  if (auto refus = refusIdentifiantLong(id)) return erreur(400, *refus);
   Json m = Json::object();
   m["type"] = "delete";
   m["id"] = id;
-  return accepter(e, c, std::move(m), false, Json::object());
+  return accepter(e, c, std::move(m), Json::object());
 }
 
 Reponse ecrire(EtatServeur& e, const Changement& c) {
   auto itRec = c.corps.find("record");
-  if (itRec == c.corps.end() || !itRec->is_object()) return erreur(400, "Enregistrement manquant.");
-  Json record = *itRec;
+  const Json& recu = itRec == c.corps.end() ? Json() : *itRec;
+  if (auto refus = controlerFiche(c.table, recu)) return erreur(400, *refus);
+  Json record = recu;
   const std::string id = texteOu(record, "id");
-  if (id.empty()) return erreur(400, "Identifiant d'enregistrement manquant.");
-  Json& liste = e.tables[c.table];
-  if (!liste.is_array()) liste = Json::array();
-  Json* stocke = nullptr;
-  for (auto& r : liste) {
-    const std::string* rid = texteMembre(r, "id");
-    if (rid && *rid == id) {
-      stocke = &r;
-      break;
-    }
-  }
+  const Json* stocke = nullptr;
+  if (auto t = e.tables.find(c.table); t != e.tables.end() && t->is_array())
+    for (const auto& r : *t)
+      if (texteOu(r, "id") == id) {
+        stocke = &r;
+        break;
+      }
   std::int64_t base = -1;
-  if (auto it = c.corps.find("base_version"); it != c.corps.end()) base = entierNonNegatif(*it);
-  std::int64_t nouvelle = 1;
-  std::string creation = isoDepuisMs(c.t);
-  if (stocke) {
-    std::int64_t courante = 1;
-    if (auto it = stocke->find("version_enregistrement"); it != stocke->end()) {
-      const std::int64_t x = entierNonNegatif(*it);
-      if (x >= 0) courante = x;
-    }
-    if (base >= 0 && !estVrai(c.corps, "force") && base < courante) {
-      Json r = Json::object();
-      r["conflit"] = true;
-      r["current"] = *stocke;
-      r["erreur"] = "Conflit de version : cette fiche a été modifiée ailleurs.";
-      r["ok"] = false;
-      r["revision"] = e.revision;
-      return reponseJson(409, r);
-    }
-    nouvelle = (base >= 0 ? std::max(courante, base) : courante) + 1;
-    if (const std::string* cree = texteMembre(*stocke, "cree_le")) creation = *cree;
+  if (auto it = c.corps.find("base_version"); it != c.corps.end()) base = versionDeBase(*it);
+  const IssueVersion issue = versionApresMutation(stocke, base, estVrai(c.corps, "force"));
+  if (issue.conflit) {
+    Json r = Json::object();
+    r["conflit"] = true;
+    r["current"] = *stocke;
+    r["erreur"] = "Conflit de version : cette fiche a été modifiée ailleurs.";
+    r["ok"] = false;
+    r["revision"] = e.revision;
+    return reponseJson(409, r);
   }
-  record["version_enregistrement"] = nouvelle;
+  const std::int64_t t = e.maintenant();
+  std::string creation = isoDepuisMs(t);
+  if (stocke)
+    if (const std::string* cree = texteMembre(*stocke, "cree_le")) creation = *cree;
+  // Bookkeeping is the server's: whether a record is a sample stays what it was (a
+  // new one is not), training and version fields sent by a device are ignored.
+  const bool exemple = stocke && estVrai(*stocke, "est_exemple");
+  record.erase("base_version");
+  record["version_enregistrement"] = issue.version;
   record["op_uuid"] = c.op;
   record["cree_le"] = creation;
-  record["modifie_le"] = isoDepuisMs(c.t);
+  record["modifie_le"] = isoDepuisMs(t);
+  record["est_exemple"] = exemple;
   record["est_formation"] = false;
-  if (stocke) {
-    *stocke = record;
-  } else {
-    liste.push_back(record);
-  }
-  oterTombstones(e, c.table, id);
+  // What is stored must pass the page's check too, stamps included.
+  if (auto refus = controlerFiche(c.table, record)) return erreur(400, *refus);
   Json m = Json::object();
   m["type"] = "upsert";
   m["record"] = record;
   Json r = Json::object();
   r["record"] = std::move(record);
-  return accepter(e, c, std::move(m), true, std::move(r));
+  return accepter(e, c, std::move(m), std::move(r));
 }
 
 Reponse mutation(EtatServeur& e, const http::Requete& req) {
@@ -547,8 +541,9 @@ Reponse mutation(EtatServeur& e, const http::Requete& req) {
   const Droits droits = droitsDuRole(session);
   if (droits == Droits::Lecture) return erreur(403, kRefusLecteur);
   if (droits == Droits::SaufSuppression && type == "delete") return erreur(403, kRefusSuppression);
-  const Changement c{b, session, texteOu(b, "table"), texteOu(b, "op_uuid"), e.maintenant()};
+  const Changement c{b, session, texteOu(b, "table"), texteOu(b, "op_uuid")};
   if (c.table.empty() || c.op.empty()) return erreur(400, "Paramètres de mutation incomplets (table/op_uuid).");
+  if (caracteres(c.op) > kOpUuidMax) return erreur(400, "Identifiant d'opération trop long (op_uuid).");
   if (e.estAppliquee(c.op)) {
     Json r = Json::object();
     r["idempotent"] = true;
@@ -556,6 +551,7 @@ Reponse mutation(EtatServeur& e, const http::Requete& req) {
     r["revision"] = e.revision;
     return reponseJson(200, r);
   }
+  if (!estTableModule(c.table)) return erreur(400, refusTable(c.table));
   if (type == "delete") return supprimer(e, c);
   if (type == "upsert") return ecrire(e, c);
   return erreur(400, "Type de mutation inconnu.");

@@ -21,11 +21,17 @@ std::filesystem::path fichierAttentePour(const OptionsServeur& o) {
 
 Resultat echec(std::string texte) { return Resultat{false, {}, std::move(texte)}; }
 
+OptionsServeur avecSysteme(OptionsServeur o) {
+  if (!o.systeme) o.systeme = std::shared_ptr<plateforme::Systeme>(&plateforme::systemeReel(), [](auto*) {});
+  return o;
+}
+
 }  // namespace
 
 ServeurWifi::ServeurWifi(OptionsServeur options)
-    : options_(std::move(options)),
-      etat_(options_.fichierEtat, fichierAttentePour(options_), options_.horloge, options_.tentatives) {
+    : options_(avecSysteme(std::move(options))),
+      etat_(options_.fichierEtat, fichierAttentePour(options_), *options_.systeme, options_.tentatives,
+            options_.attente) {
   // The files are read once, before anything can write them: a revocation or a
   // decision made before the first start would otherwise persist an empty memory
   // over the sessions and the pending changes of the last run. From here on the
@@ -141,6 +147,12 @@ Resultat ServeurWifi::majSnapshot(std::string_view snapshotJson) {
 std::string ServeurWifi::tirer() {
   std::lock_guard verrou(etat_.verrou);
   return compact(etat_.tirer());
+}
+
+std::string ServeurWifi::confirmer(std::uint64_t lot) {
+  std::lock_guard verrou(etat_.verrou);
+  etat_.confirmer(lot);
+  return "{\"ok\":true}";
 }
 
 std::string ServeurWifi::decider(std::string_view demandeId, bool accepter) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -29,7 +30,10 @@ struct OptionsServeur {
   bool decouverte = true;
   std::string adresseDecouverte = "0.0.0.0";
   std::uint16_t portDecouverte = 47821;
-  Horloge horloge;  // empty: system clock
+  // The operating system's effects (files, clocks); empty: the real one.
+  std::shared_ptr<plateforme::Systeme> systeme;
+  // Bounds of the changes waiting for the page.
+  BornesAttente attente;
   OptionsRoutage routage;
   http::Limites limites;
   // Connections served at the same time; the excess is closed at once.
@@ -57,6 +61,7 @@ class ServeurWifi {
   std::string etat();
   Resultat majSnapshot(std::string_view snapshotJson);
   std::string tirer();
+  std::string confirmer(std::uint64_t lot);
   std::string decider(std::string_view demandeId, bool accepter);
   void revoquer(std::string_view jeton);
 

@@ -45,7 +45,7 @@ Json snapshotBanc(int enregistrements, const Json& compte) {
           {"structure", {{"nomOrganisme", "Banc"}}},
           {"comptes", {compte}},
           {"invitations", Json::array()},
-          {"tables", {{"ventes", ventes}}},
+          {"tables", {{"ventes_factures", ventes}}},
           {"tombstones", Json::array()}};
 }
 

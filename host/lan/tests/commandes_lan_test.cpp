@@ -47,6 +47,10 @@ TEST_F(CommandesLan, ArgumentsRefusesAvantExecution) {
       {"decider_demande_wifi", {{"demandeId", "dem-1"}}},
       {"decider_demande_wifi", {{"demandeId", "dem-1"}, {"accepter", "oui"}}},
       {"decouvrir_maitre_wifi", {{"pkg", "com.vestra.orvalis"}}},
+      {"confirmer_mutations_wifi", Json::object()},
+      {"confirmer_mutations_wifi", {{"lot", "3"}}},
+      {"confirmer_mutations_wifi", {{"lot", -1}}},
+      {"confirmer_mutations_wifi", {{"lot", 1.5}}},
   };
   for (const auto& c : cas) {
     SCOPED_TRACE(c.commande + " " + c.args.dump());
@@ -61,8 +65,9 @@ TEST_F(CommandesLan, ArgumentsRefusesAvantExecution) {
 }
 
 TEST_F(CommandesLan, CycleCompletParLesCommandes) {
-  auto demarrage = appeler("demarrer_serveur_wifi",
-                           {{"port", portTcpLibre()}, {"snapshotJson", compact(snapshotExemple(horlogeSysteme()))}});
+  auto demarrage = appeler(
+      "demarrer_serveur_wifi",
+      {{"port", portTcpLibre()}, {"snapshotJson", compact(snapshotExemple(plateforme::systemeReel().maintenantMs()))}});
   ASSERT_TRUE(demarrage.ok) << demarrage.erreur;
   ASSERT_TRUE(demarrage.valeur.is_string());
   Json etat = Json::parse(demarrage.valeur.get<std::string>());
@@ -80,15 +85,29 @@ TEST_F(CommandesLan, CycleCompletParLesCommandes) {
   Json apres = Json::parse(decision.valeur.get<std::string>());
   ASSERT_EQ(apres["sessions"].size(), 1u);
   const std::string jeton = apres["sessions"][0]["token"];
-  EXPECT_EQ(post(port, "/api/wifi/mutate",
-                 {{"type", "upsert"}, {"table", "t"}, {"op_uuid", "o1"}, {"record", {{"id", "r"}}}}, jeton)
-                .code,
-            200);
+  EXPECT_EQ(
+      post(port, "/api/wifi/mutate",
+           {{"type", "upsert"}, {"table", "ventes_factures"}, {"op_uuid", "o1"}, {"record", {{"id", "r"}}}}, jeton)
+          .code,
+      200);
 
   auto tirage = appeler("tirer_mutations_wifi", Json::object());
   Json t = Json::parse(tirage.valeur.get<std::string>());
   EXPECT_EQ(t["mutations"].size(), 1u);
+  EXPECT_EQ(t["lot"], 1);
   EXPECT_TRUE(t["comptes_maj"].is_array());  // the account got its reconnection secret
+  // The page closed before storing the batch: the next pull hands it again, and the
+  // server's copy holds the change once, however many snapshots came in between.
+  EXPECT_EQ(appeler("maj_snapshot_wifi", {{"snapshotJson", "{\"tables\":{\"ventes_factures\":[]}}"}}).ok, true);
+  Json encore = Json::parse(appeler("tirer_mutations_wifi", Json::object()).valeur.get<std::string>());
+  EXPECT_EQ(encore["mutations"], t["mutations"]);
+  EXPECT_EQ(encore["lot"], 1);
+  EXPECT_EQ(get(port, "/api/wifi/snapshot", jeton).json()["tables"]["ventes_factures"].size(), 1u);
+  auto confirme = appeler("confirmer_mutations_wifi", {{"lot", 1}});
+  ASSERT_TRUE(confirme.ok) << confirme.erreur;
+  EXPECT_EQ(confirme.valeur, "{\"ok\":true}");
+  EXPECT_TRUE(
+      Json::parse(appeler("tirer_mutations_wifi", Json::object()).valeur.get<std::string>())["mutations"].empty());
 
   auto decouverte = appeler("decouvrir_maitre_wifi", {{"pkg", "com.vestra.orvalis"}, {"code", ""}});
   ASSERT_TRUE(decouverte.ok);

@@ -159,12 +159,15 @@ Json snapshotExemple(std::int64_t t) {
       {"comptes", {awa, koffi, lecteur, ancien, express, sansRole}},
       {"invitations", invitations},
       {"tables",
-       {{"ventes",
+       {{"ventes_factures",
          {{{"id", "v1"}, {"version_enregistrement", 5}, {"cree_le", "2026-01-01T00:00:00.000Z"}, {"montant", 100}},
           {{"id", "v2"}, {"montant", 7}}}},
-        {"clients", Json::array()}}},
+        {"clients_repertoire", Json::array()}}},
       {"tombstones",
-       {{{"table", "ventes"}, {"id", "v9"}, {"deleted_at", "2026-01-02T00:00:00.000Z"}, {"deleted_by", "x"}}}}};
+       {{{"table", "ventes_factures"},
+         {"id", "v9"},
+         {"deleted_at", "2026-01-02T00:00:00.000Z"},
+         {"deleted_by", "x"}}}}};
 }
 
 DossierTemporaire::DossierTemporaire() {
@@ -186,8 +189,7 @@ OptionsServeur ServeurLanTest::options() {
   o.candidatsLan = {};
   o.decouverte = false;
   o.adresseDecouverte = "127.0.0.1";
-  auto h = horloge;
-  o.horloge = [h] { return h->load(); };
+  o.systeme = systeme;
   auto* f = &fichiers;
   o.routage.page = [f](std::string_view nom) -> std::optional<FichierPage> {
     auto it = f->find(std::string(nom));

@@ -16,6 +16,7 @@
 #include "lan/persistance.h"
 #include "lan/serveur.h"
 #include "plateforme/reseau.h"
+#include "tests/systeme_essai.h"
 
 namespace vestra::lan::test {
 
@@ -61,7 +62,13 @@ class DossierTemporaire {
 class ServeurLanTest : public ::testing::Test {
  public:
   DossierTemporaire dossier;
-  std::shared_ptr<std::atomic<std::int64_t>> horloge = std::make_shared<std::atomic<std::int64_t>>(kDebut);
+  // Files and clocks of the server: real files, a clock moved by hand, failures on demand.
+  std::shared_ptr<vestra::test::SystemeEssai> systeme = [] {
+    auto s = std::make_shared<vestra::test::SystemeEssai>();
+    s->heure = kDebut;
+    return s;
+  }();
+  std::atomic<std::int64_t>* horloge = &systeme->heure;
   std::map<std::string, FichierPage> fichiers;
   std::unique_ptr<ServeurWifi> serveur;
   std::uint16_t port = 0;

@@ -447,27 +447,51 @@ TEST_F(Protocole, MutationErreurs) {
   auto m = [](const std::string* jeton, Json corps) {
     return [jeton, corps](Protocole& t) { return t.muter(*jeton, corps); };
   };
-  Json upsert = {{"type", "upsert"}, {"table", "ventes"}, {"op_uuid", "op-x"}, {"record", {{"id", "n1"}}}};
+  Json upsert = {{"type", "upsert"}, {"table", "ventes_factures"}, {"op_uuid", "op-x"}, {"record", {{"id", "n1"}}}};
   verifierErreurs(
       *this,
       {
           {"lecteur", m(&lect, upsert), 403, "Rôle Lecteur : accès strictement en lecture seule."},
-          {"opérateur supprime", m(&oper, {{"type", "delete"}, {"table", "ventes"}, {"op_uuid", "o"}, {"id", "v1"}}),
-           403, "Rôle Opérateur : suppression réservée au Gestionnaire ou au Propriétaire."},
+          {"opérateur supprime",
+           m(&oper, {{"type", "delete"}, {"table", "ventes_factures"}, {"op_uuid", "o"}, {"id", "v1"}}), 403,
+           "Rôle Opérateur : suppression réservée au Gestionnaire ou au Propriétaire."},
           {"sans table", m(&gest, {{"type", "upsert"}, {"op_uuid", "o"}, {"record", {{"id", "n"}}}}), 400,
            "Paramètres de mutation incomplets (table/op_uuid)."},
-          {"sans op_uuid", m(&gest, {{"type", "upsert"}, {"table", "ventes"}, {"op_uuid", 3}}), 400,
+          {"sans op_uuid", m(&gest, {{"type", "upsert"}, {"table", "ventes_factures"}, {"op_uuid", 3}}), 400,
            "Paramètres de mutation incomplets (table/op_uuid)."},
-          {"suppression sans id", m(&gest, {{"type", "delete"}, {"table", "ventes"}, {"op_uuid", "o"}}), 400,
+          {"suppression sans id", m(&gest, {{"type", "delete"}, {"table", "ventes_factures"}, {"op_uuid", "o"}}), 400,
            "Identifiant à supprimer manquant."},
           {"sans enregistrement",
-           m(&gest, {{"type", "upsert"}, {"table", "ventes"}, {"op_uuid", "o"}, {"record", "x"}}), 400,
+           m(&gest, {{"type", "upsert"}, {"table", "ventes_factures"}, {"op_uuid", "o"}, {"record", "x"}}), 400,
            "Enregistrement manquant."},
           {"enregistrement sans id",
-           m(&gest, {{"type", "upsert"}, {"table", "ventes"}, {"op_uuid", "o"}, {"record", {{"id", 4}}}}), 400,
+           m(&gest, {{"type", "upsert"}, {"table", "ventes_factures"}, {"op_uuid", "o"}, {"record", {{"id", 4}}}}), 400,
            "Identifiant d'enregistrement manquant."},
-          {"type inconnu", m(&gest, {{"type", "patch"}, {"table", "ventes"}, {"op_uuid", "o"}}), 400,
+          {"type inconnu", m(&gest, {{"type", "patch"}, {"table", "ventes_factures"}, {"op_uuid", "o"}}), 400,
            "Type de mutation inconnu."},
+          // Only the five module tables, whatever the kind of change.
+          {"table inconnue",
+           m(&gest, {{"type", "upsert"}, {"table", "comptes"}, {"op_uuid", "o"}, {"record", {{"id", "n"}}}}), 400,
+           "Table inconnue : comptes."},
+          {"suppression dans une table inconnue",
+           m(&gest, {{"type", "delete"}, {"table", "journal"}, {"op_uuid", "o"}, {"id", "j1"}}), 400,
+           "Table inconnue : journal."},
+          {"valeur objet",
+           m(&gest, {{"type", "upsert"},
+                     {"table", "ventes_factures"},
+                     {"op_uuid", "o"},
+                     {"record", {{"id", "n"}, {"montant_total", {{"toString", 1}}}}}}),
+           400, "Valeur refusée pour le champ « montant_total » : un texte, un nombre, oui/non ou rien est attendu."},
+          {"identifiant trop long à supprimer",
+           m(&gest,
+             {{"type", "delete"}, {"table", "ventes_factures"}, {"op_uuid", "o"}, {"id", std::string(129, 'x')}}),
+           400, "Identifiant d'enregistrement trop long (129 caractères, 128 au plus)."},
+          {"op_uuid trop long",
+           m(&gest, {{"type", "upsert"},
+                     {"table", "ventes_factures"},
+                     {"op_uuid", std::string(129, 'o')},
+                     {"record", {{"id", "n"}}}}),
+           400, "Identifiant d'opération trop long (op_uuid)."},
           {"sans jeton", m(&vide, upsert), 401, "Jeton de session manquant."},
       });
   // None of the refused mutations was applied or queued.
@@ -481,7 +505,8 @@ TEST_F(Protocole, MutationErreurs) {
 TEST_F(Protocole, VersionsEtConflits) {
   const std::string jeton = connecter("awa", "pin1", "mdp1");
   auto upsert = [&](const std::string& op, const std::string& id, Json extra) {
-    Json corps = {{"type", "upsert"}, {"table", "ventes"}, {"op_uuid", op}, {"record", {{"id", id}, {"montant", 1}}}};
+    Json corps = {
+        {"type", "upsert"}, {"table", "ventes_factures"}, {"op_uuid", op}, {"record", {{"id", id}, {"montant", 1}}}};
     corps.update(extra);
     return muter(jeton, corps);
   };
@@ -532,79 +557,110 @@ TEST_F(Protocole, VersionsEtConflits) {
   EXPECT_EQ(rejeu.corps, compact(Json{{"idempotent", true}, {"ok", true}, {"revision", 9}}));
 
   auto snap = get(port, "/api/wifi/snapshot", jeton).json();
-  ASSERT_EQ(snap["tables"]["ventes"][0]["id"], "v1");  // replaced in place
-  EXPECT_EQ(snap["tables"]["ventes"][0]["version_enregistrement"], 13);
+  ASSERT_EQ(snap["tables"]["ventes_factures"][0]["id"], "v1");  // replaced in place
+  EXPECT_EQ(snap["tables"]["ventes_factures"][0]["version_enregistrement"], 13);
   EXPECT_EQ(snap["revision"], 9);
   Json tirage = Json::parse(serveur->tirer());
   ASSERT_EQ(tirage["mutations"].size(), 8u);
-  EXPECT_EQ(
-      tirage["mutations"][0],
-      (Json{{"op_uuid", "op1"}, {"type", "upsert"}, {"table", "ventes"}, {"record", rec}, {"utilisateur", "awa"}}));
+  // The page gets what it needs to apply the change as the server did: the base the
+  // device started from and whether it forced its version.
+  EXPECT_EQ(tirage["mutations"][0], (Json{{"base_version", 3},
+                                          {"force", true},
+                                          {"op_uuid", "op1"},
+                                          {"record", rec},
+                                          {"seq", 1},
+                                          {"table", "ventes_factures"},
+                                          {"type", "upsert"},
+                                          {"utilisateur", "awa"}}));
+  EXPECT_EQ(tirage["mutations"][1].contains("base_version"), false);  // none sent
+  EXPECT_EQ(tirage["mutations"][1].contains("force"), false);
+  EXPECT_EQ(tirage["mutations"][2]["base_version"], 10);
+  EXPECT_EQ(tirage["mutations"][6].contains("base_version"), false);  // -1 is no base
+  EXPECT_EQ(tirage["lot"], 8);
 }
 
 TEST_F(Protocole, SuppressionsEtTombstones) {
   const std::string jeton = connecter("awa", "pin1", "mdp1");
   avancer(5000);
-  auto r = muter(jeton, {{"type", "delete"}, {"table", "ventes"}, {"op_uuid", "d1"}, {"id", "v1"}});
+  auto r = muter(jeton, {{"type", "delete"}, {"table", "ventes_factures"}, {"op_uuid", "d1"}, {"id", "v1"}});
   ASSERT_EQ(r.code, 200) << r.corps;
   EXPECT_EQ(r.corps, "{\"ok\":true,\"revision\":2}");
   // Deleting from a table the server never had still leaves a marker.
-  EXPECT_EQ(muter(jeton, {{"type", "delete"}, {"table", "depenses"}, {"op_uuid", "d2"}, {"id", "x"}}).code, 200);
-  // Re-creating a deleted record removes its marker.
-  EXPECT_EQ(muter(jeton, {{"type", "upsert"}, {"table", "ventes"}, {"op_uuid", "u1"}, {"record", {{"id", "v9"}}}}).code,
+  EXPECT_EQ(muter(jeton, {{"type", "delete"}, {"table", "depenses_rapports"}, {"op_uuid", "d2"}, {"id", "x"}}).code,
             200);
-  Json snap = get(port, "/api/wifi/snapshot", jeton).json();
-  ASSERT_EQ(snap["tables"]["ventes"].size(), 2u);
-  EXPECT_EQ(snap["tables"]["ventes"][0]["id"], "v2");
-  EXPECT_EQ(snap["tables"]["ventes"][1]["id"], "v9");
+  // Re-creating a deleted record removes its marker.
   EXPECT_EQ(
-      snap["tombstones"],
-      (Json{{{"deleted_at", isoDepuisMs(kDebut + 5000)}, {"deleted_by", "awa"}, {"id", "v1"}, {"table", "ventes"}},
-            {{"deleted_at", isoDepuisMs(kDebut + 5000)}, {"deleted_by", "awa"}, {"id", "x"}, {"table", "depenses"}}}));
+      muter(jeton, {{"type", "upsert"}, {"table", "ventes_factures"}, {"op_uuid", "u1"}, {"record", {{"id", "v9"}}}})
+          .code,
+      200);
+  Json snap = get(port, "/api/wifi/snapshot", jeton).json();
+  ASSERT_EQ(snap["tables"]["ventes_factures"].size(), 2u);
+  EXPECT_EQ(snap["tables"]["ventes_factures"][0]["id"], "v2");
+  EXPECT_EQ(snap["tables"]["ventes_factures"][1]["id"], "v9");
+  EXPECT_EQ(snap["tombstones"], (Json{{{"deleted_at", isoDepuisMs(kDebut + 5000)},
+                                       {"deleted_by", "awa"},
+                                       {"id", "v1"},
+                                       {"table", "ventes_factures"}},
+                                      {{"deleted_at", isoDepuisMs(kDebut + 5000)},
+                                       {"deleted_by", "awa"},
+                                       {"id", "x"},
+                                       {"table", "depenses_rapports"}}}));
   Json tirage = Json::parse(serveur->tirer());
-  EXPECT_EQ(tirage["mutations"][0],
-            (Json{{"id", "v1"}, {"op_uuid", "d1"}, {"table", "ventes"}, {"type", "delete"}, {"utilisateur", "awa"}}));
+  EXPECT_EQ(tirage["mutations"][0], (Json{{"id", "v1"},
+                                          {"op_uuid", "d1"},
+                                          {"seq", 1},
+                                          {"table", "ventes_factures"},
+                                          {"type", "delete"},
+                                          {"utilisateur", "awa"}}));
 }
 
 TEST_F(Protocole, SnapshotReappliqueLesMutationsEnAttente) {
   const std::string jeton = connecter("awa", "pin1", "mdp1");
-  muter(jeton, {{"type", "upsert"}, {"table", "stock"}, {"op_uuid", "u1"}, {"record", {{"id", "a1"}, {"qte", 3}}}});
-  muter(jeton, {{"type", "delete"}, {"table", "ventes"}, {"op_uuid", "d1"}, {"id", "v2"}});
+  muter(jeton,
+        {{"type", "upsert"}, {"table", "articles_stock"}, {"op_uuid", "u1"}, {"record", {{"id", "a1"}, {"qte", 3}}}});
+  muter(jeton, {{"type", "delete"}, {"table", "ventes_factures"}, {"op_uuid", "d1"}, {"id", "v2"}});
   // The page hands over its data before it has pulled those changes.
   ASSERT_TRUE(serveur->majSnapshot(compact(snapshotExemple(*horloge))).ok);
   Json tables = get(port, "/api/wifi/snapshot", jeton).json()["tables"];
-  ASSERT_EQ(tables["stock"].size(), 1u);
-  EXPECT_EQ(tables["stock"][0]["qte"], 3);
-  EXPECT_EQ(tables["ventes"].size(), 1u);
-  // Once pulled, the next snapshot is the page's word alone.
+  ASSERT_EQ(tables["articles_stock"].size(), 1u);
+  EXPECT_EQ(tables["articles_stock"][0]["qte"], 3);
+  EXPECT_EQ(tables["ventes_factures"].size(), 1u);
+  // Pulled but not confirmed: still laid over the page's data, handed over again.
   Json tirage = Json::parse(serveur->tirer());
   EXPECT_EQ(tirage["mutations"].size(), 2u);
-  EXPECT_TRUE(Json::parse(serveur->tirer())["mutations"].empty());  // handed over once
   ASSERT_TRUE(serveur->majSnapshot(compact(snapshotExemple(*horloge))).ok);
   tables = get(port, "/api/wifi/snapshot", jeton).json()["tables"];
-  EXPECT_FALSE(tables.contains("stock"));
-  EXPECT_EQ(tables["ventes"].size(), 2u);
+  EXPECT_EQ(tables["articles_stock"].size(), 1u);
+  EXPECT_EQ(Json::parse(serveur->tirer())["mutations"], tirage["mutations"]);
+  // Once confirmed, the next snapshot is the page's word alone.
+  serveur->confirmer(tirage["lot"]);
+  EXPECT_TRUE(Json::parse(serveur->tirer())["mutations"].empty());
+  ASSERT_TRUE(serveur->majSnapshot(compact(snapshotExemple(*horloge))).ok);
+  tables = get(port, "/api/wifi/snapshot", jeton).json()["tables"];
+  EXPECT_FALSE(tables.contains("articles_stock"));
+  EXPECT_EQ(tables["ventes_factures"].size(), 2u);
 }
 
 TEST_F(Protocole, ImbricationExtremeRefuseeSansPlantage) {
   const std::string jeton = connecter("awa", "pin1", "mdp1");
   const std::size_t n = 300000;
   const std::string corps =
-      "{\"type\":\"upsert\",\"table\":\"ventes\",\"op_uuid\":\"p1\",\"record\":{\"id\":\"z\",\"x\":" +
+      "{\"type\":\"upsert\",\"table\":\"ventes_factures\",\"op_uuid\":\"p1\",\"record\":{\"id\":\"z\",\"x\":" +
       std::string(n, '[') + std::string(n, ']') + "}}";
   auto r = muter(jeton, Json(corps));
   EXPECT_EQ(r.code, 400);  // counts as no JSON at all
   EXPECT_EQ(r.json()["erreur"], "Paramètres de mutation incomplets (table/op_uuid).");
   auto s = serveur->majSnapshot("{\"tables\":" + std::string(n, '[') + std::string(n, ']') + "}");
   EXPECT_FALSE(s.ok);
-  // 256 levels are still read.
+  // Nested values read, then refused by the record check: a field holds a scalar.
   Json profond = Json::array();
-  for (int i = 0; i < 250; ++i) profond = Json::array({profond});
-  EXPECT_EQ(
-      muter(jeton,
-            {{"type", "upsert"}, {"table", "ventes"}, {"op_uuid", "p2"}, {"record", {{"id", "z"}, {"x", profond}}}})
-          .code,
-      200);
+  for (int i = 0; i < 10; ++i) profond = Json::array({profond});
+  auto imbrique = muter(
+      jeton,
+      {{"type", "upsert"}, {"table", "ventes_factures"}, {"op_uuid", "p2"}, {"record", {{"id", "z"}, {"x", profond}}}});
+  EXPECT_EQ(imbrique.code, 400);
+  EXPECT_EQ(imbrique.json()["erreur"],
+            "Valeur refusée pour le champ « x » : un texte, un nombre, oui/non ou rien est attendu.");
   EXPECT_EQ(get(port, "/api/wifi/snapshot", jeton).code, 200);
 }
 

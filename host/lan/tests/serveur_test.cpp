@@ -83,7 +83,7 @@ TEST_F(Serveur, SnapshotInvalideRefuse) {
 
 TEST_F(Serveur, FichierDEtatTroisMembres) {
   const std::string jeton = connecter("awa", "pin1", "mdp1");
-  muter(jeton, {{"type", "delete"}, {"table", "ventes"}, {"op_uuid", "d1"}, {"id", "v1"}});
+  muter(jeton, {{"type", "delete"}, {"table", "ventes_factures"}, {"op_uuid", "d1"}, {"id", "v1"}});
   auto texte = lireFichier(fichierEtat());
   ASSERT_TRUE(texte);
   EXPECT_TRUE(texte->starts_with("{\"applied_op_uuids\":[\"d1\"],\"revision\":2,\"sessions\":[{")) << *texte;
@@ -102,17 +102,31 @@ TEST_F(Serveur, EcritureInterrompueLaisseLAncienFichier) {
   connecter("awa", "pin1", "mdp1");
   const auto avant = lireFichier(fichierEtat());
   ASSERT_TRUE(avant);
-  // The temporary file cannot be created: the write fails half-way.
-  std::filesystem::path temporaire = fichierEtat();
-  temporaire += ".tmp-" + std::to_string(::getpid());
-  std::filesystem::create_directory(temporaire);
-  const std::string jeton2 = connecter("lecteur1", "pin3");
-  EXPECT_FALSE(jeton2.empty());  // the answer does not change
-  EXPECT_EQ(lireFichier(fichierEtat()), avant);
-  EXPECT_FALSE(serveur->etatInterne().derniereErreurPersistance().empty());
-  std::filesystem::remove(temporaire);
+  struct Cas {
+    const char* nom;
+    std::function<void()> panne;
+  };
+  const std::vector<Cas> cas = {
+      {"disque plein", [&] { systeme->fairePanneEcriture(vestra::test::SystemeEssai::toujours()); }},
+      {"renommage refusé",
+       [&] { systeme->fairePanneRenommage(vestra::test::SystemeEssai::toujours("Permission denied")); }},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.nom);
+    c.panne();
+    const std::string jeton2 = connecter("lecteur1", "pin3");
+    EXPECT_FALSE(jeton2.empty());  // the answer does not change
+    EXPECT_EQ(lireFichier(fichierEtat()), avant);
+    EXPECT_FALSE(serveur->etatInterne().derniereErreurPersistance().empty());
+    systeme->reparer();
+  }
+  // Nothing left behind but the file itself; the next write holds every session.
+  std::vector<std::string> noms;
+  for (const auto& f : std::filesystem::directory_iterator(fichierEtat().parent_path()))
+    noms.push_back(f.path().filename().string());
+  EXPECT_EQ(noms, std::vector<std::string>{"wifi_state.json"});
   connecter("lecteur1", "pin3");
-  EXPECT_EQ(etatFichier(fichierEtat())["sessions"].size(), 3u);
+  EXPECT_EQ(etatFichier(fichierEtat())["sessions"].size(), 4u);
 }
 
 TEST_F(Serveur, SessionsRetrouveesApresArretEtRedemarrage) {
@@ -162,8 +176,10 @@ TEST_F(Serveur, FichierIlisibleIgnore) {
 
 TEST_F(Serveur, AucuneMutationAccepteeNEstPerdue) {
   const std::string jeton = connecter("awa", "pin1", "mdp1");
-  Json corps = {
-      {"type", "upsert"}, {"table", "clients"}, {"op_uuid", "op-perdu?"}, {"record", {{"id", "k1"}, {"nom", "Ali"}}}};
+  Json corps = {{"type", "upsert"},
+                {"table", "clients_repertoire"},
+                {"op_uuid", "op-perdu?"},
+                {"record", {{"id", "k1"}, {"nom", "Ali"}}}};
   ASSERT_EQ(muter(jeton, corps).code, 200);
   const std::uint64_t revision = Json::parse(serveur->etat())["revision"];
 
@@ -177,26 +193,42 @@ TEST_F(Serveur, AucuneMutationAccepteeNEstPerdue) {
   EXPECT_GE(rejeu.json()["revision"].get<std::uint64_t>(), revision);  // never goes back
   // The change is in the copy the devices read, and the next pull hands it over.
   Json tables = get(port, "/api/wifi/snapshot", jeton).json()["tables"];
-  ASSERT_EQ(tables["clients"].size(), 1u);
-  EXPECT_EQ(tables["clients"][0]["nom"], "Ali");
+  ASSERT_EQ(tables["clients_repertoire"].size(), 1u);
+  EXPECT_EQ(tables["clients_repertoire"][0]["nom"], "Ali");
   Json tirage = Json::parse(serveur->tirer());
   ASSERT_EQ(tirage["mutations"].size(), 1u);
   EXPECT_EQ(tirage["mutations"][0]["op_uuid"], "op-perdu?");
   EXPECT_EQ(tirage["mutations"][0]["record"]["nom"], "Ali");
+  EXPECT_EQ(tirage["lot"], 1);
 
-  // Handed over once: another restart does not bring it back.
+  // Pulled but not confirmed (the page closed before storing it): still there after a
+  // restart, handed over again with the same number.
+  serveur.reset();
+  creer(options());
+  demarrer(snapshotExemple(*horloge));
+  tirage = Json::parse(serveur->tirer());
+  ASSERT_EQ(tirage["mutations"].size(), 1u);
+  EXPECT_EQ(tirage["mutations"][0]["seq"], 1);
+  EXPECT_EQ(serveur->confirmer(tirage["lot"]), "{\"ok\":true}");
+
+  // Confirmed: another restart does not bring it back, and numbers go on.
   serveur.reset();
   creer(options());
   demarrer(snapshotExemple(*horloge));
   EXPECT_TRUE(Json::parse(serveur->tirer())["mutations"].empty());
   EXPECT_EQ(muter(jeton, corps).json()["idempotent"], true);
+  corps["op_uuid"] = "op-suivante";
+  ASSERT_EQ(muter(jeton, corps).code, 200);
+  EXPECT_EQ(Json::parse(serveur->tirer())["mutations"][0]["seq"], 2);
 }
 
 TEST_F(Serveur, RevocationAvantLePremierDemarrageNEffacePasLesFichiers) {
   const std::string jeton = connecter("awa", "pin1", "mdp1");
   const std::string autre = connecter("rapide", "pin5");
-  Json corps = {
-      {"type", "upsert"}, {"table", "clients"}, {"op_uuid", "op-avant"}, {"record", {{"id", "k2"}, {"nom", "Binta"}}}};
+  Json corps = {{"type", "upsert"},
+                {"table", "clients_repertoire"},
+                {"op_uuid", "op-avant"},
+                {"record", {{"id", "k2"}, {"nom", "Binta"}}}};
   ASSERT_EQ(muter(jeton, corps).code, 200);
 
   // After a restart the page revokes a device and decides a request before starting the server.
@@ -229,7 +261,7 @@ TEST_F(Serveur, UnSecondDemarrageGardeLActiviteDesSessions) {
 
 TEST_F(Serveur, StopStartNeDupliquePasLesMutations) {
   const std::string jeton = connecter("awa", "pin1", "mdp1");
-  muter(jeton, {{"type", "delete"}, {"table", "ventes"}, {"op_uuid", "d1"}, {"id", "v2"}});
+  muter(jeton, {{"type", "delete"}, {"table", "ventes_factures"}, {"op_uuid", "d1"}, {"id", "v2"}});
   serveur->arreter();
   demarrer(snapshotExemple(*horloge));
   EXPECT_EQ(Json::parse(serveur->tirer())["mutations"].size(), 1u);
@@ -412,7 +444,7 @@ TEST_F(Serveur, ListeDesAppliqueesPlafonneeA1000) {
   const std::string jeton = connecter("awa", "pin1", "mdp1");
   for (int i = 0; i < 1001; ++i) {
     Json corps = {{"type", "upsert"},
-                  {"table", "clients"},
+                  {"table", "clients_repertoire"},
                   {"op_uuid", "op-" + std::to_string(i)},
                   {"record", {{"id", "k" + std::to_string(i)}, {"nom", "Client"}}}};
     ASSERT_EQ(muter(jeton, corps).code, 200) << i;

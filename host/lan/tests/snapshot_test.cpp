@@ -68,7 +68,7 @@ Json snapshotVolumineux(std::int64_t t, int n) {
                       {"client", "Client " + std::to_string(i * 7919 % 1009)},
                       {"montant", i * 37 % 100000},
                       {"version_enregistrement", 1 + i % 3}});
-  s["tables"]["ventes"] = ventes;
+  s["tables"]["ventes_factures"] = ventes;
   return s;
 }
 
@@ -87,7 +87,8 @@ TEST_F(Snapshot, EtiquetteSuitLaRevisionEtLesSnapshotsPoussesSeulement) {
   get(port, "/api/wifi/info");
   const std::string lecteur = connecter("lecteur1", "pin3");
   EXPECT_EQ(
-      muter(lecteur, {{"type", "upsert"}, {"table", "ventes"}, {"op_uuid", "o0"}, {"record", {{"id", "x"}}}}).code,
+      muter(lecteur, {{"type", "upsert"}, {"table", "ventes_factures"}, {"op_uuid", "o0"}, {"record", {{"id", "x"}}}})
+          .code,
       403);
   avancer(1000);
   EXPECT_EQ(etiquette(tirer(port, jeton)), t1);
@@ -105,14 +106,17 @@ TEST_F(Snapshot, EtiquetteSuitLaRevisionEtLesSnapshotsPoussesSeulement) {
   EXPECT_EQ(etiquette(tirer(port, jeton)), t3);
 
   // An accepted change.
-  ASSERT_EQ(muter(jeton, {{"type", "upsert"}, {"table", "ventes"}, {"op_uuid", "o1"}, {"record", {{"id", "v7"}}}}).code,
-            200);
+  ASSERT_EQ(
+      muter(jeton, {{"type", "upsert"}, {"table", "ventes_factures"}, {"op_uuid", "o1"}, {"record", {{"id", "v7"}}}})
+          .code,
+      200);
   const std::string t4 = etiquette(tirer(port, jeton));
   EXPECT_NE(t4, t3);
   // The same change again is idempotent: nothing moves.
-  ASSERT_EQ(muter(jeton, {{"type", "upsert"}, {"table", "ventes"}, {"op_uuid", "o1"}, {"record", {{"id", "v7"}}}})
-                .json()["idempotent"],
-            true);
+  ASSERT_EQ(
+      muter(jeton, {{"type", "upsert"}, {"table", "ventes_factures"}, {"op_uuid", "o1"}, {"record", {{"id", "v7"}}}})
+          .json()["idempotent"],
+      true);
   EXPECT_EQ(etiquette(tirer(port, jeton)), t4);
 }
 
@@ -168,7 +172,7 @@ TEST_F(Snapshot, EtiquetteDUnAutreLancementSansEffet) {
   std::ofstream(fichierEtat(), std::ios::binary | std::ios::trunc) << compact(etat);
   creer(options());
   Json s = snapshotExemple(*horloge);
-  s["tables"]["clients"] = Json::array({{{"id", "k1"}}});
+  s["tables"]["clients_repertoire"] = Json::array({{{"id", "k1"}}});
   demarrer(s);
   auto apres = tirer(port, jeton, {"If-None-Match: " + etiquette(avant)});
   ASSERT_EQ(apres.code, 200) << apres.corps;
@@ -344,7 +348,7 @@ TEST_F(Snapshot, GzipSeDecompresseEnLaReponseEnClair) {
   verifier(lecteur, "GZIP;q=0.5");  // the shared pieces again, behind another account
   verifier(lecteur, "*");
   // A change: the pieces are made again.
-  ASSERT_EQ(muter(awa, {{"type", "delete"}, {"table", "ventes"}, {"op_uuid", "o1"}, {"id", "v10"}}).code, 200);
+  ASSERT_EQ(muter(awa, {{"type", "delete"}, {"table", "ventes_factures"}, {"op_uuid", "o1"}, {"id", "v10"}}).code, 200);
   verifier(awa, "gzip");
   ASSERT_TRUE(serveur->majSnapshot("{\"structure\":{\"nomOrganisme\":\"\\u00e9t\\u00e9\"}}").ok);
   verifier(lecteur, "gzip");

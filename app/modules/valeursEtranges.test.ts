@@ -53,7 +53,7 @@ const ETRANGES: [string, unknown][] = [
 ];
 
 describe.each(ETRANGES)('a stored value that is %s', (_nom, valeur) => {
-  const fiche = (cle: string): Fiche => ({ id: 'x1', [cle]: valeur, statut: valeur, modifie_le: valeur });
+  const fiche = (cle: string): Fiche => ({ id: 'x1', [cle]: valeur, statut: valeur, modifie_le: valeur as string });
 
   it('formats as text in every field of every module', () => {
     for (const m of MODULES) {

@@ -259,7 +259,14 @@ export async function appliquerChangementEquipe(
       );
       if (aussi) await aussi(tx);
     });
-    return { etat: 'conflit', stockee: e.stockee, recue: controle.fiche };
+    // The device's record as it would have been stored, for the owner to compare and choose.
+    const recue: Fiche = {
+      ...e.stockee,
+      ...valeursEquipe(table, controle.fiche, e.stockee),
+      id: e.stockee.id,
+      version_enregistrement: controle.fiche.version_enregistrement,
+    };
+    return { etat: 'conflit', stockee: e.stockee, recue };
   }
 }
 

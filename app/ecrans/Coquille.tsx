@@ -10,11 +10,11 @@ import { TitreAjuste } from '../commun/ui/TitreAjuste';
 import { MODULES, moduleParId } from '../donnees/catalogue';
 import { useCoquille } from '../coquille/contexte';
 import { BanniereDemandes } from '../equipe/BanniereDemandes';
-import { brancher, debrancher } from '../equipe/equipe';
 import { BanniereConnexion } from '../secondaire/BanniereConnexion';
 import { resoudreConflitWifi } from '../secondaire/session';
 import { ECRANS, accesAutorise, type Ecran, type EtatNavigation } from './navigation';
 import { EcranAccueil } from './EcranAccueil';
+import { useEquipePrincipal } from './useEquipePrincipal';
 
 const EcranModule = lazy(() => import('../modules/EcranModule').then((m) => ({ default: m.EcranModule })));
 const EcranJournal = lazy(() => import('./EcranJournal').then((m) => ({ default: m.EcranJournal })));
@@ -77,18 +77,7 @@ export function Coquille(props: Props) {
   const description = ECRANS[ecranAffiche];
   const module = moduleParId(nav.moduleId);
 
-  // Team work of the principal: collaborators' changes are applied whatever screen shows.
-  const { recompter, rechargerComptes } = c;
-  const identiteRef = useRef(c.identite);
-  identiteRef.current = c.identite;
-  useEffect(() => {
-    if (secondaire) return;
-    void brancher({ recompter, rechargerComptes, identite: () => identiteRef.current }, etatWifiDemarrage).catch(() => {
-      /* the team screen shows the server as stopped */
-    });
-    // Locked or gone: the host keeps the changes it received until the next pull.
-    return debrancher;
-  }, [secondaire, recompter, rechargerComptes, etatWifiDemarrage]);
+  const { resoudreConflitPrincipal } = useEquipePrincipal(secondaire, etatWifiDemarrage);
 
   // The reminder dot of the updates entries; a team device is offered no updates.
   const { definirRappelMaj } = c;
@@ -432,7 +421,7 @@ export function Coquille(props: Props) {
           <DialogueConflits
             resolu={props.conflitResolu}
             reporter={props.reporterConflits}
-            resoudreWifi={secondaire ? resoudreConflitWifi : undefined}
+            resoudreWifi={secondaire ? resoudreConflitWifi : resoudreConflitPrincipal}
           />
         </Suspense>
       )}

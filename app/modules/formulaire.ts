@@ -1,6 +1,7 @@
 // Record form, record sheet and cash-in rules, without React: defaults and drafts,
 // checks before saving, the sheet's line pairing, the WhatsApp summary and the cash
 // movement generated from a sale.
+import type { EntreeConflit } from '../donnees/conflits';
 import { nouvelUuid } from '../commun/aleatoire';
 import { ecrireLocalJson, lireLocalJson, retirerLocal } from '../commun/stockage';
 import { maintenantIso } from '../commun/temps';
@@ -190,6 +191,8 @@ export interface ResultatEcriture {
   message?: string;
   record?: Valeurs;
   conflit?: boolean;
+  /** A conflict met on this device's own store, for the shell's dialog. */
+  entreeConflit?: EntreeConflit;
 }
 
 /** Reads the principal's answer to a save. */

@@ -5,7 +5,7 @@ import { Bouton } from '../commun/ui/Bouton';
 import { cederLaMain } from '../commun/temps';
 import { useCoquille } from '../coquille/contexte';
 import { enregistrerOctets } from '../documents/operations';
-import { useAnnonceSynchro } from './annonces';
+import { definirResumeImport, useAnnonceSynchro } from './annonces';
 import {
   construirePaquet,
   importerPaquet,
@@ -18,7 +18,7 @@ import {
 import './synchro.css';
 
 export function CarteSynchro() {
-  const { utilisateur, recompter, ajouterConflits } = useCoquille();
+  const { utilisateur, recompter, ajouterConflits, conflits, rouvrirConflits } = useCoquille();
   const [message, setMessage] = useAnnonceSynchro();
   const [enCours, setEnCours] = useState<string | null>(null);
   const choix = useRef<HTMLInputElement>(null);
@@ -51,6 +51,7 @@ export function CarteSynchro() {
     try {
       const r = await importerPaquet(await fichier.text(), utilisateur || 'proprietaire');
       await recompter();
+      definirResumeImport(r.conflits.length > 0 ? messageImport(r) : null);
       ajouterConflits(r.conflits);
       setMessage(messageImport(r));
     } catch (e) {
@@ -88,6 +89,14 @@ export function CarteSynchro() {
           }}
         />
       </div>
+      {conflits.length > 0 && (
+        <div className="v-message v-message--info s-carte__message s-carte__conflits" role="status">
+          <span>{conflits.length} conflit(s) à arbitrer.</span>
+          <Bouton variante="primaire" onClick={rouvrirConflits}>
+            Arbitrer les conflits
+          </Bouton>
+        </div>
+      )}
       {(enCours || message) && (
         <div className="v-message v-message--info s-carte__message" role="status" aria-live="polite">
           <span>{enCours ?? message}</span>

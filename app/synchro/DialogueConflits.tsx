@@ -5,7 +5,7 @@ import { Bouton } from '../commun/ui/Bouton';
 import { Dialogue } from '../commun/ui/Dialogue';
 import { useCoquille } from '../coquille/contexte';
 import type { ChoixConflit, EntreeConflit } from '../donnees/conflits';
-import { annoncerSynchro } from './annonces';
+import { annoncerSynchro, useResumeImport } from './annonces';
 import {
   badgeConflit,
   ligneModule,
@@ -29,6 +29,7 @@ export interface PropsConflits {
 export function DialogueConflits({ resolu, reporter, resoudreWifi }: PropsConflits) {
   const { conflits, utilisateur, recompter, signalerSurcouche } = useCoquille();
   const [enCours, setEnCours] = useState(false);
+  const resume = useResumeImport();
   const e = conflits[0];
 
   // The back action sets them aside, as "Reporter" does.
@@ -80,6 +81,11 @@ export function DialogueConflits({ resolu, reporter, resoudreWifi }: PropsConfli
           Reporter
         </Bouton>
       </div>
+      {resume && e.source === 'paquet' && (
+        <p className="s-conflit__resume" role="status">
+          {resume}
+        </p>
+      )}
       <p className="v-doux">
         Cette fiche a été modifiée en parallèle sur deux appareils. Comparez les champs ci-dessous et choisissez la
         version à conserver : aucune donnée n'est écrasée silencieusement.

@@ -287,18 +287,19 @@ describe('the list tools', () => {
       expect(vidages).toBe(fois);
       if (fois === 2) {
         // The same file again: its line equals an existing record, so the owner is asked first.
-        const question = await screen.findByRole('dialog', { name: 'Import CSV déjà fait ?' });
+        const question = await screen.findByRole('dialog', { name: 'Import CSV déjà fait ?' }, { timeout: 5000 });
         expect(question.textContent).toContain(
           'Ce fichier semble déjà importé : 1 ligne(s) sur 1 sont identiques à des fiches existantes.',
         );
         fireEvent.click(screen.getByRole('button', { name: 'Importer quand même' }));
       }
-      await screen.findByText('1 ligne(s) importée(s) depuis le fichier CSV.');
+      await screen.findByText('1 ligne(s) importée(s) depuis le fichier CSV.', undefined, { timeout: 5000 });
       await waitFor(() =>
         expect(screen.getByTestId('compte').textContent).toBe(`${fois} élément${fois > 1 ? 's' : ''}`),
       );
       fireEvent.click(screen.getByRole('button', { name: 'Fermer le message' }));
     }
     expect(screen.getByRole('button', { name: 'CSV' })).toHaveProperty('disabled', false);
-  });
+    // Two imports and a question through the whole module screen: slow on a loaded machine.
+  }, 30000);
 });

@@ -17,6 +17,9 @@ export const MSG_ILLISIBLE = "Impossible de lire ce fichier CSV. Vérifiez l'enc
 export const MSG_WINDOWS_1252 =
   "Fichier lu en Windows-1252 (il n'était pas en UTF-8, encodage par défaut d'un tableur) : vérifiez les accents.";
 export const MSG_IMPORT_ANNULE = 'Import CSV annulé : aucune ligne importée.';
+/** Far above any shop's register, far below what would exhaust the page's memory. */
+export const TAILLE_MAX_CSV = 64 * 1024 * 1024;
+export const MSG_TROP_GROS = 'Fichier CSV trop volumineux (64 Mo au plus) : rien n’a été importé.';
 
 export const messageImport = (n: number) => `${n} ligne(s) importée(s) depuis le fichier CSV.`;
 export const messageExport = (n: number, messageFichier: string) => `${n} ligne(s) CSV exportée(s). ${messageFichier}`;

@@ -13,7 +13,14 @@ import { lireJournal, verifierJournal } from '../donnees/journal';
 import { baseNeuve } from '../donnees/test-outils';
 import type { Fiche } from '../donnees/types';
 import { definirEnvoyerModification, type ContexteEcriture } from './canal';
-import { MSG_LECTEUR_IMPORT, MSG_WINDOWS_1252, messageColonnesInconnues, texteExportCsv } from './csv';
+import {
+  MSG_LECTEUR_IMPORT,
+  MSG_TROP_GROS,
+  MSG_WINDOWS_1252,
+  TAILLE_MAX_CSV,
+  messageColonnesInconnues,
+  texteExportCsv,
+} from './csv';
 import type { RequeteEcriture } from './formulaire';
 import { enregistreurLot, useCsvModule } from './useCsvModule';
 import { EcranModule } from './EcranModule';
@@ -123,6 +130,15 @@ describe('import', () => {
     expect(table).toHaveLength(2);
     expect(table.every((f) => f.est_formation === true && f.est_exemple === false)).toBe(true);
     expect(await lireJournal()).toEqual([]);
+  });
+
+  it('a file past the size limit is not even read', async () => {
+    const o = outils();
+    const f = fichier('Client\nAwa');
+    Object.defineProperty(f.blob, 'size', { value: TAILLE_MAX_CSV + 1 });
+    await o.importer(f.blob);
+    expect(o.messages).toEqual([MSG_TROP_GROS]);
+    expect(f.lu()).toBe(false);
   });
 
   it('a Windows-1252 file is imported with its accents, and the message says how it was read', async () => {

@@ -12,6 +12,8 @@ import { enregistrer, type ContexteEcriture } from './canal';
 import {
   MSG_ILLISIBLE,
   MSG_LECTEUR_IMPORT,
+  MSG_TROP_GROS,
+  TAILLE_MAX_CSV,
   TYPE_CSV,
   decoderCsvAvecEncodage,
   executerImportCsv,
@@ -123,6 +125,10 @@ export function useCsvModule({
       return;
     }
     if (enCours.current) return;
+    if (fichier.size > TAILLE_MAX_CSV) {
+      informer(MSG_TROP_GROS);
+      return;
+    }
     enCours.current = true;
     setImportEnCours(true);
     try {

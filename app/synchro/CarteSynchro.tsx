@@ -7,6 +7,8 @@ import { useCoquille } from '../coquille/contexte';
 import { enregistrerOctets } from '../documents/operations';
 import { definirResumeImport, useAnnonceSynchro } from './annonces';
 import {
+  MSG_PAQUET_TROP_GROS,
+  TAILLE_MAX_PAQUET,
   construirePaquet,
   importerPaquet,
   messageEchecImport,
@@ -47,6 +49,10 @@ export function CarteSynchro() {
   };
 
   const importer = async (fichier: File) => {
+    if (fichier.size > TAILLE_MAX_PAQUET) {
+      setMessage(MSG_PAQUET_TROP_GROS);
+      return;
+    }
     setEnCours('Synchronisation en cours…');
     try {
       const r = await importerPaquet(await fichier.text(), utilisateur || 'proprietaire');

@@ -116,6 +116,9 @@ export const MSG_SAUVEGARDE =
 export const MSG_CHANGE_PENDANT =
   "Des fiches ont changé pendant la synchronisation : rien n'a été modifié. Importez le paquet à nouveau.";
 export const MSG_RIEN_MODIFIE = "Rien n'a été modifié.";
+/** Far above the package of a shop's whole data, far below what would exhaust the page's memory. */
+export const TAILLE_MAX_PAQUET = 256 * 1024 * 1024;
+export const MSG_PAQUET_TROP_GROS = `Fichier trop volumineux pour un paquet de synchronisation (256 Mo au plus). ${MSG_RIEN_MODIFIE}`;
 
 /** A package refused before anything was applied; its message names the reason. */
 export class PaquetRefuse extends Error {}

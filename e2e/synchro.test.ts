@@ -235,6 +235,26 @@ describe('sync packages between two devices', () => {
     await capture(page, 'synchro-paquet-refuse-tablette');
     expect(await lireMagasin(page, 'ventes_factures')).toEqual(avant);
     expect((await lireMagasin(page, 'clients_repertoire')).some((c) => c.id === 'ok')).toBe(false);
+
+    // A sample changed elsewhere at the same version: one conflict, its summary beside it, then postponed.
+    const client = (await lireMagasin(page, 'clients_repertoire')).find((c) => c.id === 'ex-module2-1')!;
+    await choisir(JSON.stringify({ tables: { clients_repertoire: [{ ...client, ville: 'Ville changée ailleurs' }] } }));
+    const dialogue = page.getByRole('dialog', { name: 'Conflit de synchronisation (1 restant)' });
+    await dialogue.waitFor();
+    expect(await dialogue.locator('.s-conflit__resume').textContent()).toBe(
+      'Synchronisation : 0 ajouté(s), 0 mis à jour, 0 supprimé(s), 1 conflit(s) à arbitrer.',
+    );
+    expect(await dialogue.locator('.s-conflit__module').textContent()).toContain(`Fiche ${String(client.code_client)}`);
+    await capture(page, 'synchro-conflit-tablette');
+    await dialogue.getByRole('button', { name: 'Reporter' }).click();
+    await dialogue.waitFor({ state: 'detached' });
+    await page
+      .getByRole('navigation', { name: 'Navigation principale' })
+      .getByRole('button', { name: 'Accueil' })
+      .click();
+    await page.getByRole('region', { name: 'Conflits à arbitrer' }).waitFor();
+    await capture(page, 'synchro-accueil-conflit-tablette');
+    expect(await page.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth)).toBe(true);
     expect(erreurs).toEqual([]);
     await contexte.close();
   });

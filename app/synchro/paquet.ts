@@ -312,8 +312,10 @@ export async function importerPaquet(texte: string, utilisateur: string): Promis
   return appliquerPaquet(verifierPaquet(valeur), utilisateur);
 }
 
-/** The message for any failure of an import: a refusal says why; anything else is the invalid-file message. */
-export const messageEchecImport = (e: unknown) => (e instanceof PaquetRefuse ? e.message : MSG_INVALIDE);
+export const MSG_ECHEC_STOCKAGE = `Synchronisation impossible : l'enregistrement dans la base a échoué. ${MSG_RIEN_MODIFIE}`;
+
+/** The message for any failure of an import: a refusal says why; anything else failed in the store, in one transaction. */
+export const messageEchecImport = (e: unknown) => (e instanceof PaquetRefuse ? e.message : MSG_ECHEC_STOCKAGE);
 
 export const messageImport = (r: ResultatImport) =>
   `Synchronisation : ${r.ajoutes} ajouté(s), ${r.remplaces} mis à jour, ${r.supprimes} supprimé(s), ${r.conflits.length} conflit(s) à arbitrer.`;

@@ -2,7 +2,7 @@
 // the store takes seconds on a modest machine, so a module screen opens on the copy
 // it saw last and replaces it as soon as a fresh read differs. Writes made by the
 // module screens update the copy at once.
-import { lireParLotsDans, requete, transaction } from './base';
+import { ecouterEcritures, lireParLotsDans, requete, transaction } from './base';
 import { moduleParTable } from './catalogue';
 import { lireTable } from './fiches';
 import type { Fiche, Valeurs } from './types';
@@ -76,6 +76,16 @@ const EN_COURS = new Map<string, { lecture: Promise<Fiche[] | null>; generation:
 // replace the copy that already holds it.
 const GENERATIONS = new Map<string, number>();
 const generation = (table: string) => GENERATIONS.get(table) ?? 0;
+
+// Any committed write to a table, whoever made it (a collaborator's change applied by
+// the team cycle, a restore, an import), makes a read begun before it stale.
+ecouterEcritures((magasins) => {
+  for (const t of magasins) {
+    if (!moduleParTable(t)) continue;
+    GENERATIONS.set(t, generation(t) + 1);
+    EN_COURS.delete(t);
+  }
+});
 
 /**
  * Reads the table from the store. Answers the new rows, or null when they match the

@@ -5,6 +5,7 @@ import produit from '../../produit.json';
 import { Bouton } from '../commun/ui/Bouton';
 import { Dialogue } from '../commun/ui/Dialogue';
 import { Icone } from '../commun/ui/Icone';
+import { LimiteErreur } from '../commun/ui/LimiteErreur';
 import { TitreAjuste } from '../commun/ui/TitreAjuste';
 import { MODULES, moduleParId } from '../donnees/catalogue';
 import { useCoquille } from '../coquille/contexte';
@@ -325,7 +326,12 @@ export function Coquille(props: Props) {
                 ))}
             </div>
           )}
-          <Suspense fallback={<p className="v-attente">Chargement...</p>}>{contenu}</Suspense>
+          <LimiteErreur
+            cle={`${ecranAffiche}-${nav.moduleId}-${nav.entree}`}
+            retourAccueil={() => c.ouvrirEcran('accueil', true)}
+          >
+            <Suspense fallback={<p className="v-attente">Chargement...</p>}>{contenu}</Suspense>
+          </LimiteErreur>
         </main>
       </div>
 

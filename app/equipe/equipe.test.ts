@@ -254,9 +254,12 @@ describe('pull cycle', () => {
 
   it('applies a batch under the collaborator, stores accounts and invitations, and pushes a snapshot', async () => {
     await transaction(['comptes'], 'readwrite', (tx) =>
-      requete(
-        tx.objectStore('comptes').put({ id: 'c9', identifiant: 'awa', role: 'operateur', actif: false, sel: 'a' }),
-      ),
+      Promise.all([
+        requete(
+          tx.objectStore('comptes').put({ id: 'c9', identifiant: 'awa', role: 'operateur', actif: true, sel: 'a' }),
+        ),
+        requete(tx.objectStore('comptes').put({ id: 'c8', identifiant: 'ibra', actif: false, reconnect_secret: '' })),
+      ]),
     );
     const { m, liens } = await equipe();
     tirages.push({
@@ -266,7 +269,8 @@ describe('pull cycle', () => {
       ],
       // Only what the server changed itself is taken; active flag and role stay the page's.
       comptes_maj: [
-        { id: 'c9', sel: 'b', actif: true, role: 'gestionnaire' },
+        { id: 'c9', sel: 'b', actif: false, role: 'gestionnaire' },
+        { id: 'c8', reconnect_secret: 'f00d' },
         { id: 'inconnu', sel: 'c' },
       ],
       invitations_maj: [{ code: '123456', statut: 'consommee' }],
@@ -276,7 +280,8 @@ describe('pull cycle', () => {
     await m.tirerMutations();
     expect((await lireJournal()).map((e) => e.utilisateur)).toEqual(['awa', 'collab_wifi']);
     expect(await lireTout('comptes')).toEqual([
-      { id: 'c9', identifiant: 'awa', role: 'operateur', actif: false, sel: 'b' },
+      { id: 'c8', identifiant: 'ibra', actif: false, reconnect_secret: '' },
+      { id: 'c9', identifiant: 'awa', role: 'operateur', actif: true, sel: 'b' },
     ]);
     expect(m.lireEtatEquipe().invitations).toEqual([{ code: '123456', statut: 'consommee' }]);
     expect(m.lireEtatEquipe().serveur).toMatchObject({ actif: true, revision: 7, sessions: [{ token: 't' }] });

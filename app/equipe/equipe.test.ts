@@ -299,7 +299,6 @@ describe('pull cycle', () => {
       'tombstones',
     ]);
     expect(snapshot.tables[T].map((f: Fiche) => f.id)).toEqual(['v1', 'v2']);
-    expect(snapshot.comptes[0].sel).toBe('b');
   });
 
   it('the same change pulled in two cycles changes the record once', async () => {

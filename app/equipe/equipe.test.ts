@@ -299,6 +299,7 @@ describe('pull cycle', () => {
       'tombstones',
     ]);
     expect(snapshot.tables[T].map((f: Fiche) => f.id)).toEqual(['v1', 'v2']);
+    expect(snapshot.comptes.find((c: { id: string }) => c.id === 'c9').sel).toBe('b');
   });
 
   it('the same change pulled in two cycles changes the record once', async () => {

@@ -79,7 +79,7 @@ describe("the owner's side of team work", () => {
     const { tel, jeton } = await equipeAvecTelephone(page);
 
     await ouvrirVentes(page);
-    await page.getByText('Kit professionnel B').first().waitFor();
+    await page.locator('tbody tr.m-ligne').first().waitFor();
     const vente = { id: 'v-tel-1', numero: 'VTE-TEL-1', client_nom: 'Client du téléphone', quantite: 2 };
     const envoi = { type: 'upsert', table: 'ventes_factures', op_uuid: 'op-tel-1', record: vente };
     expect((await appel(tel, '/api/wifi/mutate', jeton, envoi)).statut).toBe(200);

@@ -111,18 +111,21 @@ try {
   const plusLongues = [];
   for (let i = 0; i < 5; i++) {
     const client = `Client du banc ${i}`;
-    // The owner's page notes when the phone's sale shows in its open list.
+    // The owner's page notes when its open list counts the phone's sale (the row itself
+    // may sit outside the drawn part of a 20 000-row list).
     const vu = page.evaluate(
-      (client) =>
-        new Promise((ok) => {
+      () =>
+        new Promise((ok, ko) => {
+          const compte = () => Number(document.querySelector('[data-testid="compte"]')?.textContent.replace(/\D/g, ''));
+          const attendu = compte() + 1;
           const obs = new MutationObserver(() => {
-            if (!document.body.textContent.includes(client)) return;
+            if (compte() !== attendu) return;
             obs.disconnect();
             ok(Date.now());
           });
           obs.observe(document.body, { childList: true, subtree: true, characterData: true });
+          setTimeout(() => ko(new Error('la liste ouverte ne montre pas le changement')), 30000);
         }),
-      client,
     );
     await page.evaluate(() => (window.__taches = []));
     const debut = await tempsTaches();

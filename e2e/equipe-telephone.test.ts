@@ -179,8 +179,19 @@ describe('a collaborator phone in quick mode', () => {
           tx.oncomplete = () => ok();
         });
         db.close();
-        window.dispatchEvent(new Event('vestra-donnees-modifiees'));
       });
+      // The write above went around the page's store; a write through it (a new code for
+      // the collaborator) is what makes the page push its data to the server again.
+      const poussee = patron.waitForRequest(
+        (r) => r.url().endsWith('/__pont__') && (r.postData() ?? '').includes('"maj_snapshot_wifi"'),
+      );
+      await patron
+        .getByRole('region', { name: /^Comptes de l'équipe/ })
+        .getByRole('row')
+        .filter({ hasText: 'awa_diallo' })
+        .getByRole('button', { name: 'Nouveau code' })
+        .click();
+      await poussee;
       await page.getByRole('button', { name: 'Actions pour Kit professionnel B' }).click();
       await page.getByRole('button', { name: "Modifier l'enregistrement" }).click();
       await page.locator('#client_nom').fill(client);

@@ -14,7 +14,7 @@ import { DialogueSuppression } from './DialogueSuppression';
 import { FeuilleActions } from './FeuilleActions';
 import { FicheModule } from './FicheModule';
 import { FormulaireModule } from './FormulaireModule';
-import { avecOptions } from './formulaire';
+import { avecOptions, ficheModifieeAilleurs, MSG_FICHE_MODIFIEE_AILLEURS } from './formulaire';
 import { libelleEnregistrement } from './liste';
 import { ListeModule } from './ListeModule';
 import { useCsvModule } from './useCsvModule';
@@ -93,6 +93,13 @@ function EcranModuleInterne({ module: descripteur }: { module: Module }) {
   };
 
   const formulaire = useFormulaireModule(module, formation, allerListe);
+
+  // A collaborator saved the record being edited: say so now, the save will offer the choice.
+  const { idEdite, baseVersion } = formulaire;
+  const modifieeAilleurs = vue === 'formulaire' && ficheModifieeAilleurs(table.fiches, idEdite, baseVersion);
+  useEffect(() => {
+    if (modifieeAilleurs) setMessage(MSG_FICHE_MODIFIEE_AILLEURS);
+  }, [modifieeAilleurs]);
 
   const ouvrirNouveau = () => {
     if (!peutEcrire) {

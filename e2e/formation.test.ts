@@ -243,7 +243,7 @@ describe('training', () => {
   it('a second learner on the same device starts with no results', async () => {
     await ouvrir(page, 'bureau', 'Équipe');
     await page.getByLabel('Nom du collaborateur *').fill('Jean Okemba');
-    await page.getByLabel("Rôle dans l'équipe *").selectOption('gestionnaire');
+    await page.getByRole('radio', { name: /^Gestionnaire / }).check();
     await page.getByText('Options facultatives (WhatsApp ou identifiants initiaux personnalisés)').click();
     await page.getByLabel('Identifiant initial').fill('jean');
     await page.getByLabel('PIN initial (6 chiffres)').fill('135790');

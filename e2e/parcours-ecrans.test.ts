@@ -16,6 +16,7 @@ import {
   ouvrirPage,
   servirCopieDist,
   type Browser,
+  type BrowserContext,
   type Page,
 } from './outils';
 
@@ -269,12 +270,30 @@ async function aller(page: Page, taille: Taille, cible: { bureau: string; tablet
   }
 }
 
-describe.each<Taille>(['telephone', 'tablette', 'bureau'])('every screen at %s size', (taille) => {
+// One device, filled once, seen at each size in turn: the window is resized and the page
+// reloaded, as when the owner turns a tablet or resizes the window.
+let contexte: BrowserContext;
+let page: Page;
+let erreurs: string[];
+
+beforeAll(async () => {
+  ({ contexte, page, erreurs } = await ouvrirPage(navigateur, 'bureau'));
+  await page.addInitScript(pontEssai);
+  await creerProprietaire(page, serveur.url);
+  await remplir(page);
+});
+
+afterAll(() => contexte?.close());
+
+const INVITES: Record<Taille, string> = {
+  bureau: 'Aïcha Mabiala-Loemba Nzaou Bitsindou',
+  tablette: 'Bienvenu Mouanda-Kissita Loubaki Mavoungou',
+  telephone: 'Chancelvie Ngoulou-Malanda Tchicaya Pambou',
+};
+
+describe.each<Taille>(['bureau', 'tablette', 'telephone'])('every screen at %s size', (taille) => {
   test('no cut label or text, no screen wider than the window', async () => {
-    const { contexte, page, erreurs } = await ouvrirPage(navigateur, taille);
-    await page.addInitScript(pontEssai);
-    await creerProprietaire(page, serveur.url);
-    await remplir(page);
+    await page.setViewportSize(TAILLES[taille]);
     await page.reload();
     await page.getByRole('heading', { name: `Tableau de bord — ${ORGANISME}` }).waitFor();
     await page.getByTestId('total').filter({ hasText: /20/ }).waitFor();
@@ -312,20 +331,20 @@ describe.each<Taille>(['telephone', 'tablette', 'bureau'])('every screen at %s s
     await page.getByRole('heading', { name: "Partage d'équipe Wi-Fi en 3 gestes" }).waitFor();
     await page.getByRole('button', { name: 'Activer le partage Wi-Fi local' }).click();
     await page.getByText("Partage d'équipe actif", { exact: true }).waitFor();
-    await page.getByLabel('Nom du collaborateur *').fill('Aïcha Mabiala-Loemba Nzaou Bitsindou');
+    await page.getByLabel('Nom du collaborateur *').fill(INVITES[taille]);
     await page.getByRole('radio', { name: /^Gestionnaire / }).check();
     await page.getByRole('button', { name: 'Inviter un collaborateur' }).click();
     const code = (await page.getByTestId('code-invitation').textContent())!;
     await page.getByRole('img', { name: `QR Code invitation ${code}` }).waitFor();
     // A device that presented the code asks to join; another one is connected.
     await page.evaluate(
-      ({ code, nom }) => {
+      ({ code, nom, invite }) => {
         const e = (window as unknown as { __essaiEquipe: { sessions: unknown[]; demandes: unknown[] } }).__essaiEquipe;
         e.demandes = [
           {
             id: 'dem-1',
             code,
-            nom_complet: 'Aïcha Mabiala-Loemba Nzaou Bitsindou',
+            nom_complet: invite,
             role: 'gestionnaire',
             device_label: 'Téléphone Android de la caisse principale',
           },
@@ -342,7 +361,7 @@ describe.each<Taille>(['telephone', 'tablette', 'bureau'])('every screen at %s s
           },
         ];
       },
-      { code, nom: COLLABORATRICE },
+      { code, nom: COLLABORATRICE, invite: INVITES[taille] },
     );
     const banniere = page.locator('.e-banniere');
     await banniere.waitFor({ timeout: 8000 });
@@ -359,7 +378,7 @@ describe.each<Taille>(['telephone', 'tablette', 'bureau'])('every screen at %s s
     expect(await page.title()).toMatch(/^\(1\) Demande d'accès — /);
     const carte = page.getByRole('region', { name: `Invitation ${code}` });
     expect(await carte.getByRole('group', { name: 'Demande à accepter' }).textContent()).toContain(
-      "Aïcha Mabiala-Loemba Nzaou Bitsindou (Gestionnaire · Téléphone Android de la caisse principale) demande à rejoindre l'équipe",
+      `${INVITES[taille]} (Gestionnaire · Téléphone Android de la caisse principale) demande à rejoindre l'équipe`,
     );
     // Every column of the accounts, their actions included, within the window.
     const comptes = page.getByRole('region', { name: /^Comptes de l'équipe/ });
@@ -443,6 +462,5 @@ describe.each<Taille>(['telephone', 'tablette', 'bureau'])('every screen at %s s
 
     expect(fautes).toEqual([]);
     expect(erreurs).toEqual([]);
-    await contexte.close();
   });
 });

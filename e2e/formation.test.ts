@@ -250,6 +250,9 @@ describe('training', () => {
     await page.getByLabel('Mot de passe initial').fill('initial-123');
     await page.getByRole('button', { name: 'Inviter un collaborateur' }).click();
     await page.getByText(/^Collaborateur créé/).waitFor();
+    // A page opened on this computer's own address: phones could not open the link, so no QR code.
+    expect(await page.getByTestId('sans-reseau').isVisible()).toBe(true);
+    expect(await page.getByRole('img', { name: /^QR Code invitation / }).count()).toBe(0);
 
     await page.getByRole('button', { name: 'Verrouiller la session' }).click();
     await page.getByLabel('Compte *').selectOption('jean');

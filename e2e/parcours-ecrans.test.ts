@@ -52,22 +52,39 @@ function pontEssai(): void {
     url_base: '',
     revision: 1,
   };
-  const equipe = { sessions: [] as unknown[], demandes: [] as unknown[] };
+  const equipe = { sessions: [] as unknown[], demandes: [] as unknown[], consommer: '' };
+  let invitations: { code: string; statut: string }[] = [];
+  const lireInvitations = (args: Record<string, unknown> | undefined) => {
+    try {
+      const snapshot = JSON.parse(String(args?.snapshotJson ?? '{}')) as { invitations?: typeof invitations };
+      if (Array.isArray(snapshot.invitations)) invitations = snapshot.invitations;
+    } catch {
+      /* kept as it was */
+    }
+  };
   (window as unknown as { __essaiEquipe: typeof equipe }).__essaiEquipe = equipe;
   const reponse = () => ({ ...etat, sessions: equipe.sessions, demandes: equipe.demandes });
   (window as unknown as { __VESTRA_PONT__: unknown }).__VESTRA_PONT__ = {
-    invoquer: async (commande: string) => {
+    invoquer: async (commande: string, args?: Record<string, unknown>) => {
       switch (commande) {
         case 'demarrer_serveur_wifi':
+          lireInvitations(args);
           etat.actif = true;
           etat.url_base = 'http://192.168.1.20:47820';
           return JSON.stringify(reponse());
         case 'etat_serveur_wifi':
         case 'decider_demande_wifi':
           return JSON.stringify(reponse());
-        case 'tirer_mutations_wifi':
-          return JSON.stringify({ mutations: [], sessions: equipe.sessions, demandes: equipe.demandes, revision: 1 });
+        case 'tirer_mutations_wifi': {
+          // The device that presented `consommer` was accepted: the server marks its invitation used.
+          const code = equipe.consommer;
+          equipe.consommer = '';
+          const maj = code ? invitations.map((i) => (i.code === code ? { ...i, statut: 'consommee' } : i)) : undefined;
+          const tirage = { mutations: [], sessions: equipe.sessions, demandes: equipe.demandes, revision: 1 };
+          return JSON.stringify(maj ? { ...tirage, invitations_maj: maj } : tirage);
+        }
         case 'maj_snapshot_wifi':
+          lireInvitations(args);
           return JSON.stringify({ ok: true, revision: 1 });
         case 'arreter_serveur_wifi':
         case 'confirmer_mutations_wifi':
@@ -386,12 +403,21 @@ describe.each<Taille>(['bureau', 'tablette', 'telephone'])('every screen at %s s
       const b = await comptes.getByText(texte, { exact: true }).first().boundingBox();
       if (b!.x + b!.width > TAILLES[taille].width) fautes.push(`equipe — hors de la fenêtre : « ${texte} »`);
     }
-    await page.evaluate(() => {
-      const e = (window as unknown as { __essaiEquipe: { demandes: unknown[] } }).__essaiEquipe;
+    // Accepted: the request leaves, the title is restored, the invitation shows it was used.
+    await page.evaluate((code) => {
+      const e = (window as unknown as { __essaiEquipe: { demandes: unknown[]; consommer: string } }).__essaiEquipe;
       e.demandes = [];
-    });
+      e.consommer = code;
+    }, code);
     await banniere.waitFor({ state: 'detached', timeout: 8000 });
     expect(await page.title()).not.toMatch(/Demande d'accès/);
+    const etat = page.getByTestId('etat-invitation');
+    await etat.waitFor({ timeout: 8000 });
+    expect(await etat.textContent()).toMatch(/^Invitation déjà utilisée : /);
+    expect(await page.getByTestId('code-invitation').count()).toBe(0);
+    expect(await page.getByRole('img', { name: `QR Code invitation ${code}` }).count()).toBe(0);
+    await etat.scrollIntoViewIfNeeded();
+    await capture(page, `parcours-${taille}-equipe-invitation-utilisee`);
 
     await aller(page, taille, { bureau: 'Formation' });
     await page.getByRole('heading', { name: 'Formation officielle — VESTRA Orvalis' }).waitFor();

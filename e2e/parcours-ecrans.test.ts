@@ -416,7 +416,7 @@ describe.each<Taille>(['bureau', 'tablette', 'telephone'])('every screen at %s s
     expect(await etat.textContent()).toMatch(/^Invitation déjà utilisée : /);
     expect(await page.getByTestId('code-invitation').count()).toBe(0);
     expect(await page.getByRole('img', { name: `QR Code invitation ${code}` }).count()).toBe(0);
-    await etat.scrollIntoViewIfNeeded();
+    await etat.evaluate((e) => e.scrollIntoView({ block: 'center' }));
     await capture(page, `parcours-${taille}-equipe-invitation-utilisee`);
 
     await aller(page, taille, { bureau: 'Formation' });

@@ -52,7 +52,13 @@ function pontEssai(): void {
     url_base: '',
     revision: 1,
   };
-  const equipe = { sessions: [] as unknown[], demandes: [] as unknown[], consommer: '' };
+  const equipe = { sessions: [] as unknown[], demandes: [] as unknown[], consommer: '', sons: 0 };
+  // Counts the tones the page plays.
+  const demarrer = OscillatorNode.prototype.start;
+  OscillatorNode.prototype.start = function (this: OscillatorNode, ...a: Parameters<typeof demarrer>) {
+    equipe.sons++;
+    return demarrer.apply(this, a);
+  };
   let invitations: { code: string; statut: string }[] = [];
   const lireInvitations = (args: Record<string, unknown> | undefined) => {
     try {
@@ -393,6 +399,10 @@ describe.each<Taille>(['bureau', 'tablette', 'telephone'])('every screen at %s s
     }
     await capture(page, `parcours-${taille}-equipe-bas`);
     expect(await page.title()).toMatch(/^\(1\) Demande d'accès — /);
+    // A short tone (two notes) announced the new request.
+    expect(
+      await page.evaluate(() => (window as unknown as { __essaiEquipe: { sons: number } }).__essaiEquipe.sons),
+    ).toBe(2);
     const carte = page.getByRole('region', { name: `Invitation ${code}` });
     expect(await carte.getByRole('group', { name: 'Demande à accepter' }).textContent()).toContain(
       `${INVITES[taille]} (Gestionnaire · Téléphone Android de la caisse principale) demande à rejoindre l'équipe`,

@@ -1,7 +1,8 @@
 // Account members the team server changed itself (a collaborator chose a password or a
 // PIN at first sign-in): the server hands over only those members, and the page lays them
 // over its stored account. Whether an account is active and its role are the page's word
-// alone: a pull never brings a withdrawn account back.
+// alone: a pull never brings a withdrawn account back, nor gives it a secret again (what
+// the server changed before the withdrawal reached it is dropped).
 import { requete, transaction } from '../donnees/base';
 
 const RESERVES = new Set(['id', 'actif', 'role']);
@@ -16,7 +17,7 @@ export function fusionnerComptesServeur(partiels: readonly unknown[]): Promise<n
       const partiel = p as Record<string, unknown>;
       if (typeof partiel.id !== 'string' || partiel.id === '') continue;
       const stocke = await requete(magasin.get(partiel.id) as IDBRequest<Record<string, unknown> | undefined>);
-      if (!stocke) continue;
+      if (!stocke || stocke.actif !== true) continue;
       const suite = { ...stocke };
       for (const [cle, valeur] of Object.entries(partiel)) if (!RESERVES.has(cle)) suite[cle] = valeur;
       await requete(magasin.put(suite));

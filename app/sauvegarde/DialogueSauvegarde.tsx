@@ -8,7 +8,7 @@ import { enregistrerOctets } from '../documents/operations';
 import { hotePresent } from '../natif/pont';
 import { LONGUEUR_MIN_PHRASE } from './chiffrement';
 import { ITERATIONS_DEFAUT, nomFichierSauvegarde } from './enveloppe';
-import { restaurerSauvegarde, texteCharge } from './sauvegarde';
+import { SauvegardeRefusee, restaurerSauvegarde, texteCharge } from './sauvegarde';
 import { executer } from './travail';
 
 export type ModeSauvegarde = 'export' | 'import';
@@ -91,9 +91,10 @@ export function DialogueSauvegarde({ mode, fichier, fermer }: Props) {
       await recompter();
       setEtape(null);
       fermer(`Sauvegarde restaurée : ${resultat.tablesRestaurees} module(s), ${resultat.lignesRestaurees} fiche(s).`);
-    } catch {
+    } catch (e) {
       setEtape(null);
-      setErreur(MSG_RESTAURATION_IMPOSSIBLE);
+      // A record the check refused is named; anything else reads as a wrong passphrase or file.
+      setErreur(e instanceof SauvegardeRefusee ? e.message : MSG_RESTAURATION_IMPOSSIBLE);
     }
   };
 

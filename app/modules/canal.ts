@@ -1,6 +1,7 @@
 // Where the module screens write. On the principal device (and in training mode) the
 // local store; on a secondary device the write channel to the principal, which the
 // secondary-device session registers here once it is connected.
+import { MSG_DISQUE_PLEIN, estDisquePlein } from '../donnees/disque';
 import { enregistrerFiche, supprimerFiches } from '../donnees/fiches';
 import type { Valeurs } from '../donnees/types';
 import {
@@ -49,8 +50,9 @@ export async function enregistrer(
   try {
     const record = await enregistrerFiche(c.table, valeurs, c.utilisateur, c.formation);
     return { ok: true, record };
-  } catch {
-    return { ok: false };
+  } catch (e) {
+    // A full disk says what to do; the transaction left nothing and the form keeps what was typed.
+    return estDisquePlein(e) ? { ok: false, message: MSG_DISQUE_PLEIN } : { ok: false };
   }
 }
 
@@ -83,7 +85,7 @@ export async function supprimer(c: ContexteEcriture, ids: readonly string[]): Pr
   try {
     await supprimerFiches(c.table, [...ids], c.utilisateur);
     return { ok: true, supprimes: [...ids] };
-  } catch {
-    return { ok: false, supprimes: [] };
+  } catch (e) {
+    return estDisquePlein(e) ? { ok: false, message: MSG_DISQUE_PLEIN, supprimes: [] } : { ok: false, supprimes: [] };
   }
 }

@@ -68,7 +68,11 @@ describe('journal head on the desktop', () => {
         }),
       { base: BASE_PAGE, id: entrees.at(-1)!.id },
     );
-    await page.getByRole('button', { name: /^(Journal|Audit) SHA-256$/ }).first().click();
+    await page
+      .getByRole('navigation', { name: 'Navigation principale' })
+      .getByRole('button', { name: /Audit|Journal/ })
+      .first()
+      .click();
     await page.getByRole('button', { name: "Vérifier l'intégrité SHA-256" }).click();
     const alerte = page.getByRole('alert').filter({ hasText: 'Anomalie détectée' });
     await alerte.waitFor();
@@ -76,7 +80,12 @@ describe('journal head on the desktop', () => {
       `Anomalie détectée à l'index ${entrees.length - 1} : 1 entrée(s) manquent à la fin du journal ` +
         `(${entrees.length - 1} présentes, ${entrees.length} enregistrées auparavant).`,
     );
-    await capture(page, 'journal-fin-supprimee-bureau');
+    for (const [nom, taille] of Object.entries(TAILLES)) {
+      await page.setViewportSize(taille);
+      await alerte.scrollIntoViewIfNeeded();
+      expect(await page.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth)).toBe(true);
+      await capture(page, `journal-fin-supprimee-${nom}`);
+    }
     expect(lireTete()?.total).toBe(entrees.length);
     expect(erreurs).toEqual([]);
     await contexte.close();

@@ -82,7 +82,10 @@ describe('team work on the principal', () => {
     await page.getByRole('button', { name: 'Inviter un collaborateur' }).click();
     await expect.poll(() => message.textContent()).toMatch(/^Invitation prête pour Awa Diallo : code \d{6} /);
     const code = (await page.getByTestId('code-invitation').textContent())!;
-    expect(await page.getByRole('img', { name: `QR Code invitation ${code}` }).isVisible()).toBe(true);
+    // The host found no network address here (loopback only): phones cannot reach it, and
+    // the screen says so instead of showing a QR code of a link that cannot work.
+    expect(await page.getByTestId('sans-reseau').isVisible()).toBe(true);
+    expect(await page.getByRole('img', { name: `QR Code invitation ${code}` }).count()).toBe(0);
     await capture(page, 'equipe-invitation-bureau', true);
 
     // The phone opens the invitation link on the LAN server and presents the code.

@@ -9,9 +9,6 @@ import type { EntreeConflit } from '../donnees/conflits';
 
 export type { Capacites, Role } from '../comptes/roles';
 
-/** Raised on the window whenever a screen of this page changed business data. */
-export const EVENEMENT_DONNEES_MODIFIEES = 'vestra-donnees-modifiees';
-
 export type Ecran =
   'accueil' | 'module' | 'parametres' | 'mises_a_jour' | 'equipe' | 'journal' | 'formation' | 'aide' | 'apropos';
 

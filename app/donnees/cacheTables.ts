@@ -2,6 +2,7 @@
 // the store takes seconds on a modest machine, so a module screen opens on the copy
 // it saw last and replaces it as soon as a fresh read differs. Writes made by the
 // module screens update the copy at once.
+import { texteSur } from './format';
 import { lireParLotsDans, requete, transaction } from './base';
 import { moduleParTable } from './catalogue';
 import { lireTable } from './fiches';
@@ -50,11 +51,11 @@ export function signature(fiches: readonly Valeurs[]): string {
   let versions = 0;
   let operations = 0;
   for (const f of fiches) {
-    const m = String(f.modifie_le ?? '');
+    const m = texteSur(f.modifie_le);
     if (m > max) max = m;
-    const v = Number(f.version_enregistrement);
+    const v = typeof f.version_enregistrement === 'number' ? f.version_enregistrement : NaN;
     if (Number.isFinite(v)) versions += v;
-    const op = String(f.op_uuid ?? f.id ?? '');
+    const op = texteSur(f.op_uuid ?? f.id);
     let h = 0x811c9dc5;
     for (let i = 0; i < op.length; i++) h = Math.imul(h ^ op.charCodeAt(i), 0x01000193);
     operations = (operations + (h >>> 0)) % 0x100000000;

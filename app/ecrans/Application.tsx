@@ -5,7 +5,7 @@ import { lazy, Suspense, useCallback, useMemo, useRef, useState } from 'react';
 import produit from '../../produit.json';
 import { capacitesRole, normaliserRole } from '../comptes/roles';
 import { EcranVerrouillage } from '../comptes/EcranVerrouillage';
-import { ContexteCoquille, EVENEMENT_DONNEES_MODIFIEES, type Coquille } from '../coquille/contexte';
+import { ContexteCoquille, type Coquille } from '../coquille/contexte';
 import { identiteCourante, paysParCode, type Structure } from '../donnees/identite';
 import { Chargement } from './Chargement';
 import { EnTeteSimple } from './EnTeteSimple';
@@ -118,10 +118,9 @@ export function Application() {
     },
     [ouvrirModule],
   );
-  // Counts follow at once; team work (when the LAN server runs) hears of it too.
+  // Counts follow at once; team work hears of every committed write from the store itself.
   const donneesModifiees = useCallback(() => {
     void recompter();
-    window.dispatchEvent(new Event(EVENEMENT_DONNEES_MODIFIEES));
   }, [recompter]);
 
   const coquille: Coquille = useMemo(

@@ -4,7 +4,7 @@ import { useMemo, useRef, type CSSProperties, type MouseEvent, type ReactNode } 
 import type { Fiche, Module } from '../donnees/types';
 import { Bouton } from '../commun/ui/Bouton';
 import { TitreAjuste } from '../commun/ui/TitreAjuste';
-import { formaterMontantAffiche, insecables } from '../donnees/format';
+import { formaterMontantAffiche, insecables, texteSur } from '../donnees/format';
 import {
   basculerTri,
   colonnesListeTelephone,
@@ -78,7 +78,7 @@ interface Props {
 }
 
 export function Badge({ statut, court = false }: { statut: unknown; court?: boolean }) {
-  const texte = String(statut ?? '');
+  const texte = texteSur(statut);
   if (texte.trim() === '') return null;
   const couleur = couleurStatut(texte);
   return (
@@ -618,7 +618,7 @@ function TableTelephone(props: Props) {
                 {colonnes.map((c, j) => {
                   const nombre = c.estMontant || celluleInsecable({ cle: c.cle, type: c.type });
                   const texte = c.type === 'statut' ? '' : texteCelluleListe(module, c.cle, f[c.cle], devise);
-                  const entier = c.type === 'statut' ? String(f[c.cle] ?? '') : texte;
+                  const entier = c.type === 'statut' ? texteSur(f[c.cle]) : texte;
                   return (
                     <td
                       key={c.cle}

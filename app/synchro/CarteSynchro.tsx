@@ -6,10 +6,16 @@ import { cederLaMain } from '../commun/temps';
 import { useCoquille } from '../coquille/contexte';
 import { enregistrerOctets } from '../documents/operations';
 import { useAnnonceSynchro } from './annonces';
-import { construirePaquet, importerPaquet, messageImport, nomAppareil, nomFichierPaquet, textePaquet } from './paquet';
+import {
+  construirePaquet,
+  importerPaquet,
+  messageEchecImport,
+  messageImport,
+  nomAppareil,
+  nomFichierPaquet,
+  textePaquet,
+} from './paquet';
 import './synchro.css';
-
-const MSG_INVALIDE = 'Fichier de synchronisation invalide.';
 
 export function CarteSynchro() {
   const { utilisateur, recompter, ajouterConflits } = useCoquille();
@@ -47,8 +53,8 @@ export function CarteSynchro() {
       await recompter();
       ajouterConflits(r.conflits);
       setMessage(messageImport(r));
-    } catch {
-      setMessage(MSG_INVALIDE);
+    } catch (e) {
+      setMessage(messageEchecImport(e));
     } finally {
       setEnCours(null);
     }

@@ -12,6 +12,9 @@ export function BanniereDemandes() {
   const [enCours, setEnCours] = useState(false);
   const d = serveur.actif ? serveur.demandes[0] : undefined;
   if (!d) return null;
+  // The server refused the same code to another device: the owner decides knowing it.
+  const autres = typeof d.autres_appareils === 'number' ? d.autres_appareils : 0;
+  const autre = typeof d.autre_appareil === 'string' ? d.autre_appareil : '';
   const decider = async (accepter: boolean) => {
     setEnCours(true);
     definirMessageEquipe(await deciderDemande(d, accepter, utilisateur));
@@ -19,7 +22,18 @@ export function BanniereDemandes() {
   };
   return (
     <div className="e-banniere" role="alert">
-      <span className="e-banniere__texte">{libelleDemande(d)}</span>
+      <span className="e-banniere__texte">
+        {libelleDemande(d)}
+        {autres > 0 && (
+          <>
+            <br />
+            <strong>
+              Attention : un autre appareil{autre ? ` (${autre})` : ''} a aussi présenté ce code. Refusez en cas de
+              doute.
+            </strong>
+          </>
+        )}
+      </span>
       <div className="e-banniere__actions">
         <Bouton disabled={enCours} onClick={() => void decider(true)}>
           Accepter

@@ -1,12 +1,15 @@
-// Changes pulled from the team server wait in the store until applied: the server hands
-// each one over only once, so a failure or a closed window in the middle of a batch must
-// not lose the rest. Each change leaves the list in the same transaction that applies it.
+// Changes pulled from the team server wait in the store until applied. The server keeps
+// handing a change over until the page confirms it stored the batch, so a batch may come
+// twice: each change is numbered (`seq`) and one at or below the highest stored is
+// skipped. Each change leaves the list in the same transaction that applies it.
 import { requete, transaction } from '../donnees/base';
 import { TABLES_MODULES } from '../donnees/catalogue';
 import { enregistrerFiche, supprimerFiches } from '../donnees/fiches';
 import type { MutationWifi } from './serveurWifi';
 
 export const CLE_EN_ATTENTE = 'mutations_wifi_en_attente';
+/** The highest `seq` stored, so that a batch handed over again is kept once. */
+export const CLE_DERNIER_SEQ = 'mutations_wifi_dernier_seq';
 
 interface EnAttente {
   n: number;
@@ -23,14 +26,32 @@ async function lireDans(tx: IDBTransaction): Promise<EnAttente[]> {
 const ecrireDans = (tx: IDBTransaction, liste: EnAttente[]) =>
   requete(tx.objectStore('meta').put({ cle: CLE_EN_ATTENTE, valeur: liste }));
 
-/** Keeps a pulled batch, after whatever still waits from before. */
-export function garderMutations(mutations: readonly MutationWifi[]): Promise<unknown> {
+const seqDe = (m: MutationWifi): number | null =>
+  typeof m.seq === 'number' && Number.isSafeInteger(m.seq) && m.seq > 0 ? m.seq : null;
+
+/**
+ * Keeps a pulled batch, after whatever still waits from before. `lot` is the highest
+ * `seq` the server holds: below what this page stored, the server started a new count
+ * (its state was lost), and every change of the batch is new.
+ */
+export function garderMutations(mutations: readonly MutationWifi[], lot = 0): Promise<unknown> {
   if (mutations.length === 0) return Promise.resolve();
   return transaction(['meta'], 'readwrite', async (tx) => {
+    const meta = tx.objectStore('meta');
     const liste = await lireDans(tx);
+    const ligne = await requete(meta.get(CLE_DERNIER_SEQ) as IDBRequest<{ valeur?: unknown } | undefined>);
+    let dernier = typeof ligne?.valeur === 'number' ? ligne.valeur : 0;
+    if (lot > 0 && lot < dernier) dernier = 0;
     let n = liste.reduce((m, e) => Math.max(m, e.n), 0);
-    for (const mutation of mutations) liste.push({ n: ++n, mutation });
+    let plusHaut = dernier;
+    for (const mutation of mutations) {
+      const seq = seqDe(mutation);
+      if (seq !== null && seq <= dernier) continue;
+      if (seq !== null) plusHaut = Math.max(plusHaut, seq);
+      liste.push({ n: ++n, mutation });
+    }
     await ecrireDans(tx, liste);
+    await requete(meta.put({ cle: CLE_DERNIER_SEQ, valeur: plusHaut }));
   });
 }
 

@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import { IDBObjectStore } from 'fake-indexeddb';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { lireTout } from '../donnees/base';
+import { lireTout, requete, transaction } from '../donnees/base';
 import { enregistrerFiche, lireTable, lireTombstones } from '../donnees/fiches';
 import { fusionnerIdentite } from '../donnees/identite';
 import { lireJournal, verifierJournal } from '../donnees/journal';
@@ -120,19 +120,35 @@ describe('pull cycle', () => {
 
   it('applies a batch under the collaborator, stores accounts and invitations, and pushes a snapshot', async () => {
     const { m, liens } = await module();
+    await transaction(['comptes'], 'readwrite', (tx) =>
+      Promise.all([
+        requete(
+          tx.objectStore('comptes').put({ id: 'c9', identifiant: 'awa', role: 'operateur', actif: true, sel: 'a' }),
+        ),
+        requete(tx.objectStore('comptes').put({ id: 'c8', identifiant: 'ibra', actif: false, reconnect_secret: '' })),
+      ]),
+    );
     tirages.push({
       mutations: [
         { type: 'upsert', table: T, record: vente('v1', 'op-1', 'VTE-1'), utilisateur: 'awa' },
         { type: 'upsert', table: T, record: vente('v2', 'op-2', 'VTE-2') },
       ],
-      comptes_maj: [{ id: 'c9', identifiant: 'awa', role: 'operateur', actif: true }],
+      // Only what the server changed itself is taken; active flag and role stay the page's.
+      comptes_maj: [
+        { id: 'c9', sel: 'b', actif: false, role: 'gestionnaire' },
+        { id: 'c8', reconnect_secret: 'f00d' },
+        { id: 'inconnu', sel: 'c' },
+      ],
       invitations_maj: [{ code: '123456', statut: 'consommee' }],
       sessions: [{ token: 't', identifiant: 'awa' }],
       revision: 7,
     });
     await m.tirerMutations();
     expect((await lireJournal()).map((e) => e.utilisateur)).toEqual(['awa', 'collab_wifi']);
-    expect(await lireTout('comptes')).toEqual([{ id: 'c9', identifiant: 'awa', role: 'operateur', actif: true }]);
+    expect(await lireTout('comptes')).toEqual([
+      { id: 'c8', identifiant: 'ibra', actif: false, reconnect_secret: '' },
+      { id: 'c9', identifiant: 'awa', role: 'operateur', actif: true, sel: 'b' },
+    ]);
     expect(m.lireEtatEquipe().invitations).toEqual([{ code: '123456', statut: 'consommee' }]);
     expect(m.lireEtatEquipe().serveur).toMatchObject({ actif: true, revision: 7, sessions: [{ token: 't' }] });
     expect(liens.recompter).toHaveBeenCalled();
@@ -160,6 +176,43 @@ describe('pull cycle', () => {
     await m.tirerMutations();
     expect((await lireTable(T)).map((f) => f.version_enregistrement)).toEqual([1]);
     expect(await lireJournal()).toHaveLength(1);
+  });
+
+  it('a batch handed over again before its confirmation is kept once, and confirmed', async () => {
+    const { m } = await module();
+    const avec = (seq: number, op: string) => ({
+      seq,
+      type: 'upsert',
+      table: T,
+      record: vente(`v${seq}`, op, `VTE-${seq}`),
+      utilisateur: 'awa',
+    });
+    tirages.push(
+      { mutations: [avec(1, 'op-1'), avec(2, 'op-2')], lot: 2 },
+      { mutations: [avec(1, 'op-1'), avec(2, 'op-2'), avec(3, 'op-3')], lot: 3 },
+    );
+    await m.tirerMutations();
+    // The page closed before the server dropped them: the same changes come again, then a new one.
+    await enregistrerFiche(T, { id: 'v1', numero: 'CHANGEE' }, 'proprietaire');
+    await m.tirerMutations();
+    expect((await lireTable(T)).map((f) => [f.id, f.numero])).toEqual([
+      ['v1', 'CHANGEE'],
+      ['v2', 'VTE-2'],
+      ['v3', 'VTE-3'],
+    ]);
+    expect(appels.filter((a) => a.commande === 'confirmer_mutations_wifi').map((a) => a.args)).toEqual([
+      { lot: 2 },
+      { lot: 3 },
+    ]);
+  });
+
+  it('a server that counts again from 1 (its state was lost) still has its changes kept', async () => {
+    const { m } = await module();
+    const avec = (seq: number, id: string) => ({ seq, type: 'upsert', table: T, record: vente(id, `op-${id}`, id) });
+    tirages.push({ mutations: [avec(40, 'a')], lot: 40 }, { mutations: [avec(1, 'b')], lot: 1 });
+    await m.tirerMutations();
+    await m.tirerMutations();
+    expect((await lireTable(T)).map((f) => f.id)).toEqual(['a', 'b']);
   });
 
   it('an idle cycle pushes nothing; a change of this page does, at once', async () => {

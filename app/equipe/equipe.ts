@@ -2,10 +2,10 @@
 // invitation list, and the pull cycle that applies collaborators' changes and feeds the
 // server the data. One instance per page; screens follow it through `useEquipe`.
 import { useSyncExternalStore } from 'react';
-import { requete, transaction } from '../donnees/base';
 import type { Structure } from '../donnees/identite';
 import { EVENEMENT_DONNEES_MODIFIEES } from '../coquille/contexte';
 import { hotePresent } from '../natif/pont';
+import { fusionnerComptesServeur } from './comptesServeur';
 import { appliquerEnAttente, garderMutations } from './enAttente';
 import { ecrireInvitations, lireInvitations, type Invitation } from './invitations';
 import { construireSnapshot } from './snapshot';
@@ -100,14 +100,12 @@ function planifier(): void {
 
 async function cycle(): Promise<void> {
   const r = await serveurWifi.tirer();
-  await garderMutations(r.mutations);
+  await garderMutations(r.mutations, r.lot);
+  // Stored: the server may forget the batch. A failed confirmation only means the batch
+  // comes again, and is then skipped.
+  if (r.lot > 0) await serveurWifi.confirmer(r.lot).catch(() => undefined);
   const appliquees = await appliquerEnAttente();
-  if (r.comptes_maj?.length) {
-    await transaction(['comptes'], 'readwrite', async (tx) => {
-      for (const c of r.comptes_maj!) await requete(tx.objectStore('comptes').put(c));
-    });
-    await liens?.rechargerComptes();
-  }
+  if (r.comptes_maj?.length && (await fusionnerComptesServeur(r.comptes_maj)) > 0) await liens?.rechargerComptes();
   if (r.invitations_maj) await definirInvitations(r.invitations_maj);
   if (appliquees > 0) await liens?.recompter();
   publier({

@@ -346,8 +346,8 @@ async function bancHostile() {
     await new Promise((r) => setTimeout(r, 1000));
     const apres = memoire(pid, 'VmRSS') - depart;
     afficher('Mémoire résidente au repos (100 fiches)', depart, 'Mo');
-    afficher('Hausse de la mémoire pendant 128 corps hostiles en parallèle (pic)', pic, 'Mo', '< 64 Mo');
-    afficher('Hausse de la mémoire une seconde après', apres, 'Mo', 'proche de 0');
+    afficher('Hausse mémoire, 128 corps hostiles en parallèle (pic)', pic, 'Mo', '< 64 Mo');
+    afficher('Hausse mémoire une seconde après', apres, 'Mo', 'proche de 0');
 
     // 500 slow connections from 127.0.0.1, one header line every 3 s; each one closed is
     // opened again half a second later, as a stranger would.
@@ -379,19 +379,14 @@ async function bancHostile() {
     actif = false;
     for (const s of lents) s.destroy();
     const reussies = telephone.filter((r) => r.code === 200);
-    afficher('Requête du téléphone (127.0.0.2) sans clients lents (médiane)', mediane(seules), 'ms');
+    afficher('Téléphone (127.0.0.2) seul (médiane)', mediane(seules), 'ms');
     afficher(
-      'Requête du téléphone (127.0.0.2) pendant 500 connexions lentes de 127.0.0.1 (médiane)',
+      'Téléphone, 500 connexions lentes de 127.0.0.1 (médiane)',
       mediane(telephone.map((r) => r.ms)),
       'ms',
       '< 50 ms',
     );
-    afficher(
-      'Requêtes du téléphone réussies pendant les connexions lentes',
-      (100 * reussies.length) / 60,
-      '%',
-      '100 %',
-    );
+    afficher('Téléphone, requêtes réussies pendant ces connexions', (100 * reussies.length) / 60, '%', '100 %');
   } finally {
     hostile.stdin.end();
     await new Promise((r) => setTimeout(r, 300));

@@ -4,7 +4,9 @@
 // skipped. Each change leaves the list in the same transaction that applies it.
 import { requete, transaction } from '../donnees/base';
 import { TABLES_MODULES } from '../donnees/catalogue';
-import { enregistrerFiche, supprimerFiches } from '../donnees/fiches';
+import type { EntreeConflit } from '../donnees/conflits';
+import { appliquerChangementEquipe, supprimerFiches } from '../donnees/fiches';
+import type { Fiche } from '../donnees/types';
 import type { MutationWifi } from './serveurWifi';
 
 export const CLE_EN_ATTENTE = 'mutations_wifi_en_attente';
@@ -69,29 +71,53 @@ const retirer = (n: number) => async (tx: IDBTransaction) =>
 const texte = (v: unknown) => (typeof v === 'string' && v !== '' ? v : null);
 const tables = new Set<string>(TABLES_MODULES);
 
+export interface BilanApplication {
+  /** Changes written to the store. */
+  appliquees: number;
+  /** Records changed here after the server's copy was made: the owner chooses. */
+  conflits: EntreeConflit[];
+  /** The reasons of the changes refused by the record check (each journalled). */
+  refus: string[];
+  /** Records saved, and ids deleted, per table, in the order applied. */
+  enregistrees: { table: string; fiche: Fiche }[];
+  supprimees: { table: string; id: string }[];
+}
+
 /**
  * Applies the waiting changes in order, each in its own transaction together with its
  * removal from the list: a change is applied once, whatever stops the run. A change the
- * store cannot take (missing members, unknown table) is dropped. A store failure stops
- * the run; what remains waits for the next one. Answers how many were applied.
+ * store cannot take (missing members, unknown table) is dropped; a record the shared
+ * check refuses is dropped with a journal entry; a record the owner changed meanwhile
+ * becomes a conflict. A store failure stops the run; what remains waits for the next one.
  */
-export async function appliquerEnAttente(): Promise<number> {
+export async function appliquerEnAttente(): Promise<BilanApplication> {
   const liste = await transaction(['meta'], 'readonly', lireDans);
-  let appliquees = 0;
+  const bilan: BilanApplication = { appliquees: 0, conflits: [], refus: [], enregistrees: [], supprimees: [] };
   for (const { n, mutation: m } of liste) {
     const table = texte(m.table);
     const utilisateur = texte(m.utilisateur) ?? 'collab_wifi';
-    const record = m.record && typeof m.record === 'object' && !Array.isArray(m.record) ? m.record : null;
     const id = texte(m.id);
-    if (table && tables.has(table) && m.type === 'upsert' && record) {
-      await enregistrerFiche(table, record as Record<string, unknown>, utilisateur, false, retirer(n));
-      appliquees++;
+    if (table && tables.has(table) && m.type === 'upsert' && m.record !== undefined && m.record !== null) {
+      const r = await appliquerChangementEquipe(
+        table,
+        m.record,
+        utilisateur,
+        { base: m.base_version, force: m.force === true },
+        retirer(n),
+      );
+      if (r.etat === 'applique') {
+        bilan.appliquees++;
+        bilan.enregistrees.push({ table, fiche: r.fiche });
+      } else if (r.etat === 'conflit') {
+        bilan.conflits.push({ table, id: r.stockee.id, local: r.stockee, distant: r.recue, source: 'wifi' });
+      } else bilan.refus.push(r.message);
     } else if (table && tables.has(table) && m.type === 'delete' && id) {
       await supprimerFiches(table, [id], utilisateur, retirer(n));
-      appliquees++;
+      bilan.appliquees++;
+      bilan.supprimees.push({ table, id });
     } else {
       await transaction(['meta'], 'readwrite', retirer(n));
     }
   }
-  return appliquees;
+  return bilan;
 }

@@ -2,6 +2,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import {
   analyserInvitation,
+  envoyerMutation,
   libelleAppareil,
   reconnecter,
   rejoindreEquipe,
@@ -150,5 +151,63 @@ describe('calls to the principal', () => {
       erreur:
         "Hors du réseau : vos saisies sont gardées sur cet appareil et s'enverront dès le retour sur le Wi-Fi du patron.",
     });
+  });
+
+  it.each<[string, { statut: number; corps?: unknown }[], boolean, Record<string, unknown>]>([
+    [
+      "a role refusal says so, with the principal's detail",
+      [{ statut: 403, corps: { ok: false, erreur: 'Rôle Lecteur : accès strictement en lecture seule.' } }],
+      false,
+      {
+        ok: false,
+        erreur: 'Votre rôle ne permet pas cette action. Rôle Lecteur : accès strictement en lecture seule.',
+      },
+    ],
+    [
+      'a role refusal without a text',
+      [{ statut: 403, corps: {} }],
+      false,
+      { ok: false, erreur: 'Votre rôle ne permet pas cette action.' },
+    ],
+    [
+      "a record the principal's check refuses",
+      [{ statut: 400, corps: { ok: false, erreur: 'Enregistrement manquant.' } }],
+      false,
+      { ok: false, erreur: 'Enregistrement manquant.' },
+    ],
+    [
+      'a change the principal could not keep',
+      [{ statut: 503, corps: { ok: false, erreur: 'Disque plein.' } }],
+      false,
+      { ok: false, nonGardee: true, erreur: 'Disque plein.' },
+    ],
+    [
+      'a 401 answered by a reconnection, then a conflict: the conflict, not a revocation',
+      [
+        { statut: 401, corps: { ok: false, erreur: 'Jeton expiré.' } },
+        { statut: 200 },
+        { statut: 200, corps: { ok: true, token: 'jeton-2' } },
+        { statut: 409, corps: { ok: false, conflit: true, current: { id: 'v1' }, erreur: 'Conflit.' } },
+      ],
+      true,
+      { ok: false, conflit: true, current: { id: 'v1' }, erreur: 'Conflit.' },
+    ],
+    [
+      'a 401 again after a reconnection is a revocation',
+      [
+        { statut: 401, corps: { ok: false, erreur: 'Jeton expiré.' } },
+        { statut: 200 },
+        { statut: 200, corps: { ok: true, token: 'jeton-2' } },
+        { statut: 401, corps: { ok: false, erreur: 'Encore.' } },
+      ],
+      true,
+      { ok: false, revoque: true, erreur: 'Jeton expiré.' },
+    ],
+  ])('a sent change: %s', async (_cas, suite, enregistre, attendu) => {
+    if (enregistre) ecrireReconnexion({ identifiant: 'awa', reconnect_secret: 'secret', master_url: '' });
+    reponses.push(...suite);
+    expect(await envoyerMutation('jeton', { op_uuid: 'o', type: 'upsert', table: 'ventes_factures' }, false)).toEqual(
+      attendu,
+    );
   });
 });

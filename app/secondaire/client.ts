@@ -4,6 +4,7 @@ import produit from '../../produit.json';
 import { hacherSecret, hexAleatoire } from '../comptes/identifiants';
 import { hotePresent, invoquer } from '../natif/pont';
 import { lireIndices } from './indices';
+import { MSG_NON_GARDEE } from './regles';
 import {
   ecrireAdressePrincipal,
   ecrireJeton,
@@ -310,8 +311,12 @@ export async function tirerSnapshot(jeton: string, etiquette?: string): Promise<
 
 export const MSG_HORS_LIGNE_ENVOI =
   'Hors du réseau : votre saisie est enregistrée localement et partira dès le retour du Wi-Fi.';
+export const MSG_ROLE = 'Votre rôle ne permet pas cette action.';
 
-/** Sends one change; the answer says accepted, refused, conflict, revoked or offline. */
+/**
+ * Sends one change; the answer says accepted, refused, conflict, revoked, offline, or
+ * not kept by the principal (`nonGardee`: it must stay in the queue).
+ */
 export async function envoyerMutation(jeton: string, mutation: Reponse, force: boolean): Promise<Reponse> {
   const envoyer = async (j: string) => {
     const r = await recevoir(cheminApi('/api/wifi/mutate'), {
@@ -319,7 +324,8 @@ export async function envoyerMutation(jeton: string, mutation: Reponse, force: b
       headers: { 'Content-Type': 'application/json', Authorization: `Bearer ${j}` },
       body: JSON.stringify({ ...mutation, force }),
     });
-    if (r.corps === null) throw new Error('réponse illisible');
+    // A 503 without a readable body still means "not kept": the change waits here.
+    if (r.corps === null && r.statut !== 503) throw new Error('réponse illisible');
     return r;
   };
   try {
@@ -330,19 +336,24 @@ export async function envoyerMutation(jeton: string, mutation: Reponse, force: b
       const rec = await reconnecter();
       if (!rec.ok || typeof rec.token !== 'string') return { ok: false, revoque: true, erreur: premiere };
       r = await envoyer(rec.token);
-      if (r.statut < 200 || r.statut >= 300) return { ok: false, revoque: true, erreur: premiere };
+      // Only a second 401 is a revocation; any other answer to the new token is read as usual.
+      if (r.statut === 401) return { ok: false, revoque: true, erreur: premiere };
     }
     const c = r.corps ?? {};
-    if (r.statut === 403) return { ok: false, erreur: texte(c.erreur) || 'Votre rôle ne permet pas cette action.' };
+    const erreur = texte(c.erreur);
+    if (r.statut === 403) {
+      return { ok: false, erreur: erreur && erreur !== MSG_ROLE ? `${MSG_ROLE} ${erreur}` : MSG_ROLE };
+    }
     if (r.statut === 409) {
       return {
         ok: false,
         conflit: true,
         current: c.current,
         revision: c.revision,
-        erreur: texte(c.erreur) || 'Cette fiche a été modifiée en même temps : choisissez la version à garder.',
+        erreur: erreur || 'Cette fiche a été modifiée en même temps : choisissez la version à garder.',
       };
     }
+    if (r.statut === 503) return { ok: false, nonGardee: true, erreur: erreur || MSG_NON_GARDEE };
     return c;
   } catch {
     return { ok: false, horsLigne: true, erreur: MSG_HORS_LIGNE_ENVOI };

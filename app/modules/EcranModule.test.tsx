@@ -63,8 +63,10 @@ describe('module screen', () => {
       fireEvent.click(bouton);
       fireEvent.click(bouton);
     });
+    // The save ends when the form closes; a second write started by the second press would be
+    // committed by then (its transaction queued behind the first one's on the same stores).
+    await waitFor(() => expect(screen.queryByRole('button', { name: 'Enregistrer' })).toBeNull());
     await waitFor(async () => expect(await journal('CREATION')).toHaveLength(1));
-    await new Promise((ok) => setTimeout(ok, 100));
     expect((await lireTable(clients.table)).map((f) => f.nom_complet)).toEqual(['Awa Diop']);
     expect(await journal('CREATION')).toHaveLength(1);
     // The shell recounts the menus after the write.
@@ -83,8 +85,9 @@ describe('module screen', () => {
       fireEvent.click(confirmer);
       fireEvent.click(confirmer);
     });
+    // The deletion ends when its confirmation closes.
+    await waitFor(() => expect(screen.queryByRole('button', { name: 'Confirmer la suppression' })).toBeNull());
     await waitFor(async () => expect(await lireTable(clients.table)).toEqual([]));
-    await new Promise((ok) => setTimeout(ok, 100));
     expect((await journal('SUPPRESSION_GROUPEE')).map((e) => e.details)).toEqual(['nb=2']);
     expect(recomptages).toBeGreaterThan(0);
   });

@@ -8,6 +8,7 @@ import { useCoquille } from '../coquille/contexte';
 import { demandeListe, demandeSelection, demandeVierge } from './actionsDocuments';
 import type { ContexteEcriture } from './canal';
 import { BarreContexte, BarreInfo } from './BarresEcran';
+import { DialogueDoublonsCsv } from './DialogueDoublonsCsv';
 import { DialogueQuitterFormulaire } from './DialogueQuitterFormulaire';
 import { DialogueSuppression } from './DialogueSuppression';
 import { FeuilleActions } from './FeuilleActions';
@@ -162,6 +163,7 @@ function EcranModuleInterne({ module: descripteur }: { module: Module }) {
     peutEcrire,
     informer: setMessage,
     surImportees: (derniere) => table.apresEnregistrement(derniere),
+    existantes: () => table.fiches ?? [],
   });
   const documents = useDocumentsModule(module, devise, setMessage);
   const apercuFiche = (f: Fiche) => documents.apercu(documents.demandeDeFiche(f));
@@ -308,6 +310,7 @@ function EcranModuleInterne({ module: descripteur }: { module: Module }) {
         />
       )}
 
+      <DialogueDoublonsCsv confirmation={csv.confirmation} />
       <DialogueQuitterFormulaire
         ouvert={formulaire.dialogueQuitter}
         continuer={formulaire.fermerDialogue}

@@ -50,7 +50,7 @@ async function equipeAvecTelephone(page: Page): Promise<{ tel: Page; jeton: stri
   const journal = await lireMagasin<{ action: string; cible: string }>(page, 'journal');
   const urlBase = journal.find((e) => e.action === 'DEMARRAGE_WIFI_LOCAL')!.cible;
   await page.getByLabel('Nom du collaborateur *').fill('Awa Diallo');
-  await page.getByLabel("Rôle dans l'équipe *").selectOption('gestionnaire');
+  await page.getByRole('radio', { name: /^Gestionnaire / }).check();
   await page.getByRole('button', { name: 'Inviter un collaborateur' }).click();
   await expect.poll(() => message.textContent()).toMatch(/^Invitation prête pour Awa Diallo/);
   const code = (await page.getByTestId('code-invitation').textContent())!;

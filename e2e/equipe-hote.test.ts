@@ -78,7 +78,7 @@ describe('team work on the principal', () => {
     expect(urlBase).toMatch(/^http:\/\/127\.0\.0\.1:\d+$/);
 
     await page.getByLabel('Nom du collaborateur *').fill('Awa Diallo');
-    await page.getByLabel("Rôle dans l'équipe *").selectOption('gestionnaire');
+    await page.getByRole('radio', { name: /^Gestionnaire / }).check();
     await page.getByRole('button', { name: 'Inviter un collaborateur' }).click();
     await expect.poll(() => message.textContent()).toMatch(/^Invitation prête pour Awa Diallo : code \d{6} /);
     const code = (await page.getByTestId('code-invitation').textContent())!;

@@ -59,7 +59,7 @@ function ventesDuPatron() {
 
 async function inviter(nom: string, options: { identifiant?: string; motDePasse?: string; pin?: string } = {}) {
   await patron.getByLabel('Nom du collaborateur *').fill(nom);
-  await patron.getByLabel("Rôle dans l'équipe *").selectOption('gestionnaire');
+  await patron.getByRole('radio', { name: /^Gestionnaire / }).check();
   if (options.identifiant) {
     await patron.getByText('Options facultatives (WhatsApp ou identifiants initiaux personnalisés)').click();
     await patron.getByLabel('Identifiant initial').fill(options.identifiant);

@@ -9,6 +9,7 @@
 #include "fenetre/demarrage.h"
 #include "maj/commandes_maj.h"
 #include "pont/commandes.h"
+#include "sauvegarde/commandes_sauvegarde.h"
 #ifdef VESTRA_AVEC_LAN
 #include "lan/commandes_lan.h"
 #endif
@@ -78,6 +79,7 @@ int main(int argc, char** argv) {
   }
 #endif
   maj::enregistrerCommandesMaj(repartiteur, configurationMaj());
+  sauvegarde::enregistrerCommandesSauvegarde(repartiteur);
   if (options.essai.script) enregistrerCommandesEssai(repartiteur);
 
   return fenetre::demarrer([] { return fenetre::construireDescription(assets::magasinPage()); }, *coquille, repartiteur,

@@ -1,6 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { fermerBase } from '../donnees/base';
-import { baseNeuve } from '../donnees/test-outils';
+import { MSG_DISQUE_PLEIN } from '../donnees/disque';
+import { baseNeuve, magasinRefusant } from '../donnees/test-outils';
 import { appliquerChangementEquipe, lireTable } from '../donnees/fiches';
 import { lireJournal } from '../donnees/journal';
 import { definirEnvoyerModification, enregistrer, supprimer, type ContexteEcriture } from './canal';
@@ -31,6 +32,24 @@ beforeEach(async () => {
 afterEach(() => definirEnvoyerModification(null));
 
 describe('writes on the principal device', () => {
+  it.each([
+    ['the first write (the record)', 0],
+    ['the journal entry, after the record', 1],
+  ])('a full disk at %s leaves nothing half written and says what to do', async (_nom, permises) => {
+    const garde = await enregistrer(principal, { numero: 'VTE-0' }, null);
+    const avant = { table: await lireTable('ventes_factures'), journal: await lireJournal() };
+    const retablir = magasinRefusant(permises);
+    try {
+      const r = await enregistrer(principal, { numero: 'VTE-1', quantite: 2 }, null);
+      expect(r).toEqual({ ok: false, message: MSG_DISQUE_PLEIN });
+      const s = await supprimer(principal, [String(garde.record?.id)]);
+      expect(s).toEqual({ ok: false, message: MSG_DISQUE_PLEIN, supprimes: [] });
+    } finally {
+      retablir();
+    }
+    expect({ table: await lireTable('ventes_factures'), journal: await lireJournal() }).toEqual(avant);
+  });
+
   it("the owner's save from a form opened before a collaborator's change is a conflict, not an overwrite", async () => {
     const cree = await enregistrer(
       principal,

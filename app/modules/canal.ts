@@ -2,6 +2,7 @@
 // local store; on a secondary device the write channel to the principal, which the
 // secondary-device session registers here once it is connected.
 import type { EntreeConflit } from '../donnees/conflits';
+import { MSG_DISQUE_PLEIN, estDisquePlein } from '../donnees/disque';
 import { ConflitVersion, enregistrerFiche, supprimerFiches } from '../donnees/fiches';
 import type { Fiche, Valeurs } from '../donnees/types';
 import {
@@ -55,7 +56,8 @@ export async function enregistrer(
     return { ok: true, record };
   } catch (e) {
     if (e instanceof ConflitVersion) return conflitLocal(c.table, valeurs, baseVersion ?? 1, e.stockee);
-    return { ok: false };
+    // A full disk says what to do; the transaction left nothing and the form keeps what was typed.
+    return estDisquePlein(e) ? { ok: false, message: MSG_DISQUE_PLEIN } : { ok: false };
   }
 }
 
@@ -97,7 +99,7 @@ export async function supprimer(c: ContexteEcriture, ids: readonly string[]): Pr
   try {
     await supprimerFiches(c.table, [...ids], c.utilisateur);
     return { ok: true, supprimes: [...ids] };
-  } catch {
-    return { ok: false, supprimes: [] };
+  } catch (e) {
+    return estDisquePlein(e) ? { ok: false, message: MSG_DISQUE_PLEIN, supprimes: [] } : { ok: false, supprimes: [] };
   }
 }

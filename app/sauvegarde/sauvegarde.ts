@@ -167,3 +167,31 @@ export async function restaurerSauvegarde(
     structure: structure ? await lireIdentite() : null,
   };
 }
+
+export interface ApercuCharge {
+  /** The export instant as the file gives it, or null when it holds none readable. */
+  exporteLe: Date | null;
+  modules: { nom: string; fiches: number }[];
+  total: number;
+}
+
+/** What a restore would put in place: the backup's date and its record counts. */
+export function apercuCharge(charge: unknown): ApercuCharge {
+  const c = (charge && typeof charge === 'object' ? charge : {}) as Record<string, unknown>;
+  const date = typeof c.exporte_le === 'string' ? new Date(c.exporte_le) : null;
+  const modules = MODULES.filter((m) => Array.isArray(c[m.table])).map((m) => ({
+    nom: m.nom,
+    fiches: (c[m.table] as unknown[]).length,
+  }));
+  return {
+    exporteLe: date && Number.isFinite(date.getTime()) ? date : null,
+    modules,
+    total: modules.reduce((n, m) => n + m.fiches, 0),
+  };
+}
+
+/** "14/12/2026 à 19:35", in local time. */
+export function dateHeureFr(d: Date): string {
+  const z = (n: number) => String(n).padStart(2, '0');
+  return `${z(d.getDate())}/${z(d.getMonth() + 1)}/${d.getFullYear()} à ${z(d.getHours())}:${z(d.getMinutes())}`;
+}

@@ -5,7 +5,7 @@ import { Bouton } from '../commun/ui/Bouton';
 import { Dialogue } from '../commun/ui/Dialogue';
 import { useCoquille } from '../coquille/contexte';
 import type { ChoixConflit, EntreeConflit } from '../donnees/conflits';
-import { annoncerSynchro } from './annonces';
+import { annoncerSynchro, useResumeImport } from './annonces';
 import {
   badgeConflit,
   ligneModule,
@@ -29,6 +29,7 @@ export interface PropsConflits {
 export function DialogueConflits({ resolu, reporter, resoudreWifi }: PropsConflits) {
   const { conflits, utilisateur, recompter, signalerSurcouche } = useCoquille();
   const [enCours, setEnCours] = useState(false);
+  const resume = useResumeImport();
   // Why the last choice could not be applied (the entry then stays first).
   const [echec, setEchec] = useState<{ entree: EntreeConflit; message: string } | null>(null);
   const e = conflits[0];
@@ -85,6 +86,11 @@ export function DialogueConflits({ resolu, reporter, resoudreWifi }: PropsConfli
           Reporter
         </Bouton>
       </div>
+      {resume && e.source === 'paquet' && (
+        <p className="s-conflit__resume" role="status">
+          {resume}
+        </p>
+      )}
       {echec?.entree === e && echec.message && (
         <p className="v-message v-message--erreur" role="alert">
           {echec.message}

@@ -79,6 +79,8 @@ async function nouvelleVente(tel: Page, client: string) {
   await tel.getByRole('button', { name: 'Ajouter Ventes et facturation' }).click();
   await tel.locator('#client_nom').fill(client);
   await tel.locator('#quantite').fill('2');
+  // A form given up earlier may come back with its draft: only what is typed here counts.
+  await tel.locator('#observations').fill('');
   await tel.getByRole('button', { name: 'Enregistrer', exact: true }).click();
   await tel.getByRole('heading', { name: 'Ventes et facturation', level: 2 }).waitFor();
 }
@@ -183,9 +185,14 @@ describe('a collaborator phone in quick mode', () => {
     await capture(page, 'telephone-refus');
     // The form stays open as typed; given up, the list shows what the principal holds.
     expect(await page.getByRole('button', { name: 'Enregistrer', exact: true }).isVisible()).toBe(true);
-    await page.getByRole('button', { name: 'Annuler' }).click();
-    const quitter = page.getByRole('button', { name: 'Abandonner' });
-    if (await quitter.isVisible()) await quitter.click();
+    await page
+      .getByRole('form', { name: /^Enregistrer — / })
+      .getByRole('button', { name: 'Annuler' })
+      .click();
+    const abandonner = page.getByRole('button', { name: 'Abandonner' });
+    const liste = page.getByRole('heading', { name: 'Ventes et facturation', level: 2 });
+    await abandonner.or(liste).first().waitFor();
+    if (await abandonner.isVisible()) await abandonner.click();
     await page.getByRole('heading', { name: 'Ventes et facturation', level: 2 }).waitFor();
     await page.getByText(/opération\(s\) en attente/).waitFor({ state: 'detached', timeout: 15000 });
     await tel.contexte.unroute('**/api/wifi/mutate');
@@ -219,41 +226,31 @@ describe('a collaborator phone in quick mode', () => {
 
     // The principal edits a record; the phone edits its older copy: a Wi-Fi conflict.
     const conflit = async (choix: 'Garder ma version locale' | 'Prendre la version distante', client: string) => {
-      await patron.evaluate(async () => {
-        const db: IDBDatabase = await new Promise((ok) => {
-          const r = indexedDB.open('vestra_com_vestra_orvalis');
-          r.onsuccess = () => ok(r.result);
-        });
-        await new Promise<void>((ok) => {
-          const tx = db.transaction('ventes_factures', 'readwrite');
-          const magasin = tx.objectStore('ventes_factures');
-          const q = magasin.get('ex-module1-2');
-          q.onsuccess = () => {
-            const f = q.result;
-            magasin.put({
-              ...f,
-              client_nom: 'Modifié au comptoir',
-              version_enregistrement: f.version_enregistrement + 5,
-            });
-          };
-          tx.oncomplete = () => ok();
-        });
-        db.close();
-      });
-      // The write above went around the page's store; a write through it (a new code for
-      // the collaborator) is what makes the page push its data to the server again.
-      const poussee = patron.waitForRequest(
-        (r) => r.url().endsWith('/__pont__') && (r.postData() ?? '').includes('"maj_snapshot_wifi"'),
-      );
-      await patron
-        .getByRole('region', { name: /^Comptes de l'équipe/ })
-        .getByRole('row')
-        .filter({ hasText: 'awa_diallo' })
-        .getByRole('button', { name: 'Nouveau code' })
-        .click();
-      await poussee;
+      // The phone opens its copy first; the owner then saves the same sale on the principal,
+      // and the phone's next pull brings the owner's version while its form keeps the older base.
       await page.getByRole('button', { name: 'Actions pour Kit professionnel B' }).click();
       await page.getByRole('button', { name: "Modifier l'enregistrement" }).click();
+      await page.locator('#client_nom').waitFor();
+      const tire = page.waitForResponse(
+        async (r) =>
+          r.url().endsWith('/api/wifi/snapshot') && (await r.text().catch(() => '')).includes('Modifié au comptoir'),
+        { timeout: 15000 },
+      );
+      await patron
+        .getByRole('navigation', { name: 'Navigation principale' })
+        .getByRole('button', { name: 'Ventes et facturation' })
+        .click();
+      await patron.getByRole('heading', { name: 'Ventes et facturation', level: 2 }).waitFor();
+      await patron
+        .getByRole('row')
+        .filter({ hasText: 'VTE-2026-021' })
+        .getByRole('button', { name: 'Ouvrir', exact: true })
+        .click();
+      await patron.getByRole('button', { name: 'Modifier', exact: true }).click();
+      await patron.locator('#client_nom').fill('Modifié au comptoir');
+      await patron.getByRole('button', { name: 'Mettre à jour' }).click();
+      await patron.getByRole('heading', { name: 'Ventes et facturation', level: 2 }).waitFor();
+      await tire;
       await page.locator('#client_nom').fill(client);
       await page.getByRole('button', { name: 'Mettre à jour' }).click();
       const d = page.getByRole('dialog', { name: /^Conflit de synchronisation/ });
@@ -276,11 +273,12 @@ describe('a collaborator phone in quick mode', () => {
     await expect
       .poll(async () => (await ventesDuPatron()).find((v) => v.id === 'ex-module1-2')?.client_nom, { timeout: 8000 })
       .toBe('Gardé sur le téléphone');
-    // Taking theirs sends nothing: no change leaves the phone, and once its next pull has
+    // Taking theirs sends no version of the phone's, and once its next pull has
     // answered, the phone shows the principal's version, which the principal still holds.
     const envois: string[] = [];
-    const noterEnvoi = (q: { url: () => string; method: () => string }) => {
-      if (q.method() === 'POST' && q.url().endsWith('/api/wifi/mutate')) envois.push(q.url());
+    const noterEnvoi = (q: { url: () => string; method: () => string; postData: () => string | null }) => {
+      // The edit itself goes (and meets the conflict); a forced send would be a kept version.
+      if (q.url().endsWith('/api/wifi/mutate') && q.postData()?.includes('"force":true')) envois.push(q.url());
     };
     page.on('request', noterEnvoi);
     await conflit('Prendre la version distante', 'Abandonné');

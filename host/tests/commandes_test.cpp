@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "plateforme/processus.h"
 #include "pont/commandes.h"
@@ -212,12 +214,19 @@ TEST(Processus, VecteursEtLancementReel) {
   auto erreur = vestra::plateforme::lancerDetache({"programme-absent-vestra-orvalis"});
   ASSERT_TRUE(erreur.has_value());
   EXPECT_FALSE(erreur->empty());
-  // An argument is never read by a shell.
-  const fs::path temoin = fs::path(::testing::TempDir()) / "vestra-temoin-shell";
-  fs::remove(temoin);
-  EXPECT_FALSE(vestra::plateforme::lancerDetache({"echo", "; touch " + temoin.string()}).has_value());
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  EXPECT_FALSE(fs::exists(temoin));
+  // An argument is never read by a shell: "touch" gets one argument and makes one file
+  // with the whole text as its name; a shell would also have made the second one.
+  const fs::path dossier = fs::path(::testing::TempDir());
+  const fs::path second = fs::current_path() / "vestra-temoin-shell";
+  const fs::path entier = dossier / "vestra-temoin-entier; touch vestra-temoin-shell";
+  fs::remove(second);
+  fs::remove(entier);
+  EXPECT_FALSE(vestra::plateforme::lancerDetache({"touch", entier.string()}).has_value());
+  // Waits for the program's own effect (bounded, so a program that never ran fails the test).
+  for (int i = 0; i < 1000 && !fs::exists(entier); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_TRUE(fs::exists(entier));
+  EXPECT_FALSE(fs::exists(second));
+  fs::remove(entier);
 }
 
 TEST(TexteAffichable, RemplaceLesOctetsInvalides) {

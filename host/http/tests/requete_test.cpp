@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <future>
 #include <string>
 #include <thread>
 
@@ -158,11 +159,14 @@ TEST(LireRequete, SurSocketAvecDelaiCourt) {
   ASSERT_TRUE(ecoute.valide()) << texteErreur(err);
   auto adresse = adresseLocale(ecoute, err);
   ASSERT_TRUE(adresse);
-  std::thread client([&] {
+  // The client stays silent, its connection open, until the server has finished reading.
+  std::promise<void> lu;
+  std::shared_future<void> finLecture = lu.get_future().share();
+  std::thread client([&adresse, finLecture] {
     int e = 0;
     Socket c = connecterTcp(*adresse, 1000, e);
     envoyerTout(c, "POST /api/wifi/login HTTP/1.1\r\nContent-Length: 5\r\n\r\nab");
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));  // stays silent past the time-out
+    finLecture.wait();
   });
   Ecoute e(std::move(ecoute));
   Socket s;
@@ -174,7 +178,9 @@ TEST(LireRequete, SurSocketAvecDelaiCourt) {
   vestra::http::Limites limites;
   limites.delaiLectureMs = 100;
   vestra::http::Requete r;
-  ASSERT_EQ(vestra::http::lireRequete(s, limites, r), Lecture::Complete);
-  EXPECT_EQ(r.corps, "ab");  // the time-out ends the body early
+  const Lecture issue = vestra::http::lireRequete(s, limites, r);
+  lu.set_value();
   client.join();
+  ASSERT_EQ(issue, Lecture::Complete);
+  EXPECT_EQ(r.corps, "ab");  // the time-out ends the body early
 }

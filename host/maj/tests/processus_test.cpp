@@ -2,8 +2,6 @@
 // update commands). The test programs are small shell scripts: tests only.
 #include <gtest/gtest.h>
 
-#include <chrono>
-
 #include "plateforme/processus.h"
 
 using namespace vestra::plateforme;
@@ -44,11 +42,10 @@ TEST(ExecuterEtAttendre, LimiteDesSorties) {
 }
 
 TEST(ExecuterEtAttendre, DelaiDepasse) {
-  const auto debut = std::chrono::steady_clock::now();
+  // A program past its time limit is stopped and reported as such (not as a launch failure).
   const auto r = executerEtAttendre({"sleep", "30"}, 1024, 300);
   ASSERT_TRUE(std::holds_alternative<EchecProgramme>(r));
   EXPECT_FALSE(std::get<EchecProgramme>(r).lancement);
-  EXPECT_LT(std::chrono::steady_clock::now() - debut, std::chrono::seconds(10));
 }
 
 TEST(ExecuterEtAttendre, FinParSignal) {

@@ -11,7 +11,7 @@ import { ITERATIONS_DEFAUT, nomFichierSauvegarde } from './enveloppe';
 import { lireIdentite } from '../donnees/identite';
 import { MSG_DISQUE_PLEIN, estDisquePlein } from '../donnees/disque';
 import { ecrireFichierSauvegarde, nomCopieSecurite, type FichierSauvegarde } from './fichiers';
-import { lireReglagesSauvegarde } from './reglages';
+import { ecrireReglagesSauvegarde, lireReglagesSauvegarde } from './reglages';
 import {
   SauvegardeRefusee,
   apercuCharge,
@@ -87,6 +87,7 @@ export function DialogueSauvegarde({ mode, fichier, fermer }: Props) {
       base64,
     });
     setEtape(null);
+    if (enregistre.ok) ecrireReglagesSauvegarde({ derniereMs: Date.now() });
     fermer(enregistre.ok ? `Sauvegarde chiffrée AES-256-GCM créée. ${enregistre.message}` : enregistre.message);
   };
 

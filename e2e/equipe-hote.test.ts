@@ -78,7 +78,7 @@ describe('team work on the principal', () => {
     expect(urlBase).toMatch(/^http:\/\/127\.0\.0\.1:\d+$/);
 
     await page.getByLabel('Nom du collaborateur *').fill('Awa Diallo');
-    await page.getByLabel("Rôle dans l'équipe *").selectOption('gestionnaire');
+    await page.getByRole('radio', { name: /^Gestionnaire / }).check();
     await page.getByRole('button', { name: 'Inviter un collaborateur' }).click();
     await expect.poll(() => message.textContent()).toMatch(/^Invitation prête pour Awa Diallo : code \d{6} /);
     const code = (await page.getByTestId('code-invitation').textContent())!;
@@ -131,10 +131,25 @@ describe('team work on the principal', () => {
     // The same change sent again is answered without effect.
     const rejoue = await appel(tel.page, '/api/wifi/mutate', { jeton, corps: envoi });
     expect(rejoue.corps).toMatchObject({ idempotent: true, ok: true });
-    await page.waitForTimeout(2500);
+    // A later change is a marker: changes reach the page in the order they were accepted,
+    // so once it is stored, anything the repeated one caused would be stored too.
+    const repere = {
+      type: 'upsert',
+      table: 'ventes_factures',
+      op_uuid: 'op-tel-3',
+      record: { ...vente, id: 'v-tel-2' },
+    };
+    expect((await appel(tel.page, '/api/wifi/mutate', { jeton, corps: repere })).statut).toBe(200);
+    await expect
+      .poll(async () => (await lireBase(page)).ventes.some((f) => f.id === 'v-tel-2'), { timeout: 8000 })
+      .toBe(true);
     const apres = await lireBase(page);
     expect(apres.ventes.find((f) => f.id === 'v-tel-1')!.version_enregistrement).toBe(version);
-    expect(apres.journal.filter((e) => e.utilisateur === 'awa_diallo')).toHaveLength(2);
+    expect(apres.journal.filter((e) => e.utilisateur === 'awa_diallo').map((e) => [e.action, e.cible])).toEqual([
+      ['CREATION', 'ventes_factures:v-tel-1'],
+      ['SUPPRESSION_GROUPEE', 'ventes_factures'],
+      ['CREATION', 'ventes_factures:v-tel-2'],
+    ]);
 
     // Withdrawing the account ends the phone's session at once.
     const ligne = page

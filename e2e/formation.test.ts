@@ -243,13 +243,16 @@ describe('training', () => {
   it('a second learner on the same device starts with no results', async () => {
     await ouvrir(page, 'bureau', 'Équipe');
     await page.getByLabel('Nom du collaborateur *').fill('Jean Okemba');
-    await page.getByLabel("Rôle dans l'équipe *").selectOption('gestionnaire');
+    await page.getByRole('radio', { name: /^Gestionnaire / }).check();
     await page.getByText('Options facultatives (WhatsApp ou identifiants initiaux personnalisés)').click();
     await page.getByLabel('Identifiant initial').fill('jean');
     await page.getByLabel('PIN initial (6 chiffres)').fill('135790');
     await page.getByLabel('Mot de passe initial').fill('initial-123');
     await page.getByRole('button', { name: 'Inviter un collaborateur' }).click();
     await page.getByText(/^Collaborateur créé/).waitFor();
+    // A page opened on this computer's own address: phones could not open the link, so no QR code.
+    expect(await page.getByTestId('sans-reseau').isVisible()).toBe(true);
+    expect(await page.getByRole('img', { name: /^QR Code invitation / }).count()).toBe(0);
 
     await page.getByRole('button', { name: 'Verrouiller la session' }).click();
     await page.getByLabel('Compte *').selectOption('jean');

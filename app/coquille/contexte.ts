@@ -83,6 +83,10 @@ export interface Coquille {
   conflits: readonly EntreeConflit[];
   /** Appends conflicts after those already pending; the dialog shows the first. */
   ajouterConflits: (entrees: readonly EntreeConflit[]) => void;
+  /** The user set the pending conflicts aside ("Reporter"): they stay listed, the dialog is closed. */
+  conflitsReportes: boolean;
+  /** Opens the conflict dialog again on the first pending conflict. */
+  rouvrirConflits: () => void;
 
   /** Reminder dot of the updates entries. */
   rappelMaj: boolean;

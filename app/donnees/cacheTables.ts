@@ -3,7 +3,7 @@
 // it saw last and replaces it as soon as a fresh read differs. Writes made by the
 // module screens update the copy at once.
 import { texteSur } from './format';
-import { lireParLotsDans, requete, transaction } from './base';
+import { ecouterEcritures, lireParLotsDans, requete, transaction } from './base';
 import { moduleParTable } from './catalogue';
 import { lireTable } from './fiches';
 import type { Fiche, Valeurs } from './types';
@@ -77,6 +77,16 @@ const EN_COURS = new Map<string, { lecture: Promise<Fiche[] | null>; generation:
 // replace the copy that already holds it.
 const GENERATIONS = new Map<string, number>();
 const generation = (table: string) => GENERATIONS.get(table) ?? 0;
+
+// Any committed write to a table, whoever made it (a collaborator's change applied by
+// the team cycle, a restore, an import), makes a read begun before it stale.
+ecouterEcritures((magasins) => {
+  for (const t of magasins) {
+    if (!moduleParTable(t)) continue;
+    GENERATIONS.set(t, generation(t) + 1);
+    EN_COURS.delete(t);
+  }
+});
 
 /**
  * Reads the table from the store. Answers the new rows, or null when they match the

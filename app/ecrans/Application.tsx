@@ -51,7 +51,8 @@ export function Application() {
   const telephone = disposition === 'telephone';
   useClavierVirtuel();
   const { comptages, recompter } = useComptages();
-  const { conflits, ajouterConflits, retirerPremier, reporterConflits } = useConflits();
+  const { conflits, conflitsReportes, ajouterConflits, retirerPremier, reporterConflits, rouvrirConflits } =
+    useConflits();
   const { fermetures, surcouche, afficherSurcouche, signalerSurcouche, fermerSurcouches } = useSurcouches();
   // Navigation requests are checked against the rights of the session open when they come.
   const droits = useRef<DroitsNavigation>({ capacites: capacitesRole('lecteur'), secondaire: false });
@@ -157,6 +158,8 @@ export function Application() {
       verrouiller: session.verrouiller,
       conflits,
       ajouterConflits,
+      conflitsReportes,
+      rouvrirConflits,
       rappelMaj,
       definirRappelMaj,
       afficherSurcouche,
@@ -190,6 +193,8 @@ export function Application() {
       session.verrouiller,
       conflits,
       ajouterConflits,
+      conflitsReportes,
+      rouvrirConflits,
       rappelMaj,
       afficherSurcouche,
     ],

@@ -418,7 +418,7 @@ export function Coquille(props: Props) {
           quitter sans enregistrer ?
         </p>
       </Dialogue>
-      {c.conflits.length > 0 && (
+      {c.conflits.length > 0 && !c.conflitsReportes && (
         <Suspense fallback={null}>
           <DialogueConflits
             resolu={props.conflitResolu}

@@ -80,6 +80,8 @@ export function creerEquipe({ serveur, repeter, hote }: DependancesEquipe) {
   let cyclesSansPoussee = 0;
   let etatPris = false;
   let dernierPousse = '';
+  // Raised when the page lets go: a cycle still running then stops before its next step.
+  let branchement = 0;
 
   function publier(suite: Partial<EtatEquipe>): void {
     etat = { ...etat, ...suite };
@@ -126,11 +128,23 @@ export function creerEquipe({ serveur, repeter, hote }: DependancesEquipe) {
   }
 
   async function cycle(): Promise<void> {
+    const depart = branchement;
+    const encoreBranche = () => {
+      if (branchement !== depart) throw new Error('Travail d’équipe débranché');
+    };
     const r = await serveur.tirer();
+    encoreBranche();
+    // The server applied these to its own copy: whatever this page made of them (a
+    // conflict, a refusal), its copy must be laid over the server's again.
+    if (r.mutations.length > 0) {
+      dernierPousse = '';
+      changements++;
+    }
     await garderMutations(r.mutations, r.lot);
     // Stored: the server may forget the batch. A failed confirmation only means the batch
     // comes again, and is then skipped.
     if (r.lot > 0) await serveur.confirmer(r.lot).catch(() => undefined);
+    encoreBranche();
     const bilan = await appliquerEnAttente();
     rendreCompte(bilan);
     if (r.comptes_maj?.length && (await fusionnerComptesServeur(r.comptes_maj)) > 0) await liens?.rechargerComptes();
@@ -150,6 +164,7 @@ export function creerEquipe({ serveur, repeter, hote }: DependancesEquipe) {
     if (changements !== changementsPousses || cyclesSansPoussee >= CYCLES_ENTRE_RAFRAICHISSEMENTS) {
       const vus = changements;
       const texte = await snapshotCourant();
+      encoreBranche();
       if (texte !== dernierPousse) {
         await serveur.majSnapshot(texte);
         dernierPousse = texte;
@@ -222,6 +237,7 @@ export function creerEquipe({ serveur, repeter, hote }: DependancesEquipe) {
 
   /** Stops the cycle and stops listening (the session closed, or this device became a team device). */
   function debrancher(): void {
+    branchement++;
     liens = null;
     arreterEcoute?.();
     arreterEcoute = null;

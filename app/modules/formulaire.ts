@@ -289,3 +289,14 @@ export function mouvementEncaissement(vente: Valeurs, maintenant: Date = new Dat
 export function messageEncaissement(montant: number, devise = DEVISE_DEFAUT): string {
   return `Encaissement de ${formaterMontant(montant, devise)} enregistré dans Caisse et encaissements.`;
 }
+
+export const MSG_FICHE_MODIFIEE_AILLEURS =
+  "Cette fiche vient d'être modifiée sur un autre appareil : en enregistrant, vous choisirez la version à garder.";
+
+/** Whether the record an open form edits was saved again since the form opened. */
+export function ficheModifieeAilleurs(fiches: readonly Fiche[] | null, id: string | null, base: number): boolean {
+  if (!fiches || id === null) return false;
+  const f = fiches.find((x) => x.id === id);
+  const v = f?.version_enregistrement;
+  return typeof v === 'number' && v > base;
+}

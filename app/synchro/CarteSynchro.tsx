@@ -5,8 +5,10 @@ import { Bouton } from '../commun/ui/Bouton';
 import { cederLaMain } from '../commun/temps';
 import { useCoquille } from '../coquille/contexte';
 import { enregistrerOctets } from '../documents/operations';
-import { useAnnonceSynchro } from './annonces';
+import { definirResumeImport, useAnnonceSynchro } from './annonces';
 import {
+  MSG_PAQUET_TROP_GROS,
+  TAILLE_MAX_PAQUET,
   construirePaquet,
   importerPaquet,
   messageEchecImport,
@@ -18,7 +20,7 @@ import {
 import './synchro.css';
 
 export function CarteSynchro() {
-  const { utilisateur, recompter, ajouterConflits } = useCoquille();
+  const { utilisateur, recompter, ajouterConflits, conflits, rouvrirConflits } = useCoquille();
   const [message, setMessage] = useAnnonceSynchro();
   const [enCours, setEnCours] = useState<string | null>(null);
   const choix = useRef<HTMLInputElement>(null);
@@ -47,10 +49,15 @@ export function CarteSynchro() {
   };
 
   const importer = async (fichier: File) => {
+    if (fichier.size > TAILLE_MAX_PAQUET) {
+      setMessage(MSG_PAQUET_TROP_GROS);
+      return;
+    }
     setEnCours('Synchronisation en cours…');
     try {
       const r = await importerPaquet(await fichier.text(), utilisateur || 'proprietaire');
       await recompter();
+      definirResumeImport(r.conflits.length > 0 ? messageImport(r) : null);
       ajouterConflits(r.conflits);
       setMessage(messageImport(r));
     } catch (e) {
@@ -88,6 +95,14 @@ export function CarteSynchro() {
           }}
         />
       </div>
+      {conflits.length > 0 && (
+        <div className="v-message v-message--info s-carte__message s-carte__conflits" role="status">
+          <span>{conflits.length} conflit(s) à arbitrer.</span>
+          <Bouton variante="primaire" onClick={rouvrirConflits}>
+            Arbitrer les conflits
+          </Bouton>
+        </div>
+      )}
       {(enCours || message) && (
         <div className="v-message v-message--info s-carte__message" role="status" aria-live="polite">
           <span>{enCours ?? message}</span>

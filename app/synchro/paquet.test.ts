@@ -5,6 +5,7 @@ import { lireJournal } from '../donnees/journal';
 import { baseNeuve } from '../donnees/test-outils';
 import {
   MSG_CHANGE_PENDANT,
+  MSG_ECHEC_STOCKAGE,
   MSG_INVALIDE,
   MSG_PAS_UN_PAQUET,
   MSG_SAUVEGARDE,
@@ -200,7 +201,8 @@ describe('package import', () => {
     const verifie = verifierPaquet(paquet);
     // Sabotage after the check: a record whose key the store refuses.
     (verifie.tables[1].fiches[0] as { id: unknown }).id = { pas: 'une clé' };
-    await expect(appliquerPaquet(verifie, 'awa')).rejects.toThrow();
+    const e = await appliquerPaquet(verifie, 'awa').catch((x: unknown) => x);
+    expect(messageEchecImport(e)).toBe(MSG_ECHEC_STOCKAGE);
     expect(await lireTable('clients_repertoire')).toEqual(avant);
     expect(await lireTable('articles_stock')).toEqual([]);
     expect(await lireTombstones()).toEqual([]);

@@ -116,6 +116,9 @@ export const MSG_SAUVEGARDE =
 export const MSG_CHANGE_PENDANT =
   "Des fiches ont changé pendant la synchronisation : rien n'a été modifié. Importez le paquet à nouveau.";
 export const MSG_RIEN_MODIFIE = "Rien n'a été modifié.";
+/** Far above the package of a shop's whole data, far below what would exhaust the page's memory. */
+export const TAILLE_MAX_PAQUET = 256 * 1024 * 1024;
+export const MSG_PAQUET_TROP_GROS = `Fichier trop volumineux pour un paquet de synchronisation (256 Mo au plus). ${MSG_RIEN_MODIFIE}`;
 
 /** A package refused before anything was applied; its message names the reason. */
 export class PaquetRefuse extends Error {}
@@ -309,8 +312,10 @@ export async function importerPaquet(texte: string, utilisateur: string): Promis
   return appliquerPaquet(verifierPaquet(valeur), utilisateur);
 }
 
-/** The message for any failure of an import: a refusal says why; anything else is the invalid-file message. */
-export const messageEchecImport = (e: unknown) => (e instanceof PaquetRefuse ? e.message : MSG_INVALIDE);
+export const MSG_ECHEC_STOCKAGE = `Synchronisation impossible : l'enregistrement dans la base a échoué. ${MSG_RIEN_MODIFIE}`;
+
+/** The message for any failure of an import: a refusal says why; anything else failed in the store, in one transaction. */
+export const messageEchecImport = (e: unknown) => (e instanceof PaquetRefuse ? e.message : MSG_ECHEC_STOCKAGE);
 
 export const messageImport = (r: ResultatImport) =>
   `Synchronisation : ${r.ajoutes} ajouté(s), ${r.remplaces} mis à jour, ${r.supprimes} supprimé(s), ${r.conflits.length} conflit(s) à arbitrer.`;

@@ -4,7 +4,7 @@
 import { useId, useState } from 'react';
 import { Bouton } from '../commun/ui/Bouton';
 import { hotePresent } from '../natif/pont';
-import { activerSauvegardeAuto, desactiverSauvegardeAuto, sauvegardeEnRetard } from './automatique';
+import { activerSauvegardeAuto, desactiverSauvegardeAuto, sauvegardeEnRetard, sauvegarderSiDu } from './automatique';
 import { LONGUEUR_MIN_PHRASE } from './chiffrement';
 import { lireReglagesSauvegarde } from './reglages';
 import { dateHeureFr } from './sauvegarde';
@@ -32,6 +32,13 @@ export function CarteSauvegardeAuto() {
     try {
       setMessage(await activerSauvegardeAuto(phrase, dossier));
       setPhrase('');
+      setReglages(lireReglagesSauvegarde());
+      // The first one at once, so that the owner sees where it goes.
+      const r = await sauvegarderSiDu();
+      if (r.fait)
+        setMessage(
+          r.ok ? `Première sauvegarde automatique enregistrée. ${r.message}` : r.message || 'Échec de la sauvegarde.',
+        );
     } catch (e) {
       setMessage(e instanceof Error ? e.message : String(e));
     } finally {

@@ -105,7 +105,10 @@ describe('team work on the principal', () => {
       .poll(() => message.textContent())
       .toBe("Awa Diallo est connecté à l'équipe : données et droits synchronisés.");
     await banniere.waitFor({ state: 'detached' });
-    const statut = await appel(tel.page, `/api/wifi/statut-demande?demande_id=${rejoindre.corps.demande_id}`);
+    const statut = await appel(
+      tel.page,
+      `/api/wifi/statut-demande?demande_id=${rejoindre.corps.demande_id}&secret_demande=${rejoindre.corps.secret_demande}`,
+    );
     expect(statut.corps.statut).toBe('acceptee');
     const jeton = statut.corps.token as string;
     await page.getByRole('heading', { name: 'Collaborateurs connectés (1)' }).waitFor({ timeout: 10000 });

@@ -78,12 +78,24 @@ export function BanniereDemandes() {
   useSignalDemandes(demandes);
   const d = demandes[0];
   if (!d) return null;
+  // The server refused the same code to another device: the owner decides knowing it.
+  const autres = typeof d.autres_appareils === 'number' ? d.autres_appareils : 0;
+  const autre = typeof d.autre_appareil === 'string' ? d.autre_appareil : '';
   return (
     <div className="e-banniere" role="alert">
       <span className="e-banniere__texte">
         {libelleDemande(d)}
         {demandes.length > 1 && (
           <span className="e-banniere__suite"> (+{demandes.length - 1} autre(s) en attente)</span>
+        )}
+        {autres > 0 && (
+          <>
+            <br />
+            <strong>
+              Attention : un autre appareil{autre ? ` (${autre})` : ''} a aussi présenté ce code. Refusez en cas de
+              doute.
+            </strong>
+          </>
         )}
       </span>
       <DecisionDemande key={d.id} demande={d} />

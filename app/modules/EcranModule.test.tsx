@@ -11,7 +11,7 @@ import { baseNeuve } from '../donnees/test-outils';
 import { ContexteCoquille } from '../coquille/contexte';
 import { coquilleFactice } from '../coquille/test-outils';
 import { fermerApercu } from '../documents/visionneuse';
-import { oublierCopies } from '../donnees/cacheTables';
+import { lireTablesEtRetenir, oublierCopies } from '../donnees/cacheTables';
 import { oublierContextesListe } from './liste';
 import { EcranModule } from './EcranModule';
 
@@ -170,6 +170,8 @@ describe('module screen', () => {
       base: undefined,
     });
     await appliquerChangementEquipe(clients.table, { id: a.id, op_uuid: 'o2', ville: 'Thiès' }, 'awa', { base: 1 });
+    // The menus' recount reads the tables first and keeps them as the held copies.
+    await lireTablesEtRetenir([clients.table]);
     await waitFor(() => expect(screen.getByText('Coumba Fall')).toBeTruthy());
     await act(() => supprimerFiches(clients.table, [b.id], 'awa'));
     await waitFor(() => expect(screen.queryByText('Binta Sow')).toBeNull());

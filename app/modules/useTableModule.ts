@@ -36,8 +36,12 @@ export function useTableModule(
   formation: boolean,
   surRelecture: (fraiches: Fiche[]) => void,
 ): TableModule {
+  // The held copy the rows shown come from: another reader (the menus' recount) may
+  // replace the held copy first, and the screen must still take it.
+  const montree = useRef<Fiche[] | undefined>(undefined);
   const [fiches, setFiches] = useState<Fiche[] | null>(() => {
     const copie = copieTable(table);
+    montree.current = copie;
     return copie ? preparees(copie, formation) : null;
   });
   // Reads can overlap (a save reads again while the first read runs): "en lecture" until the last ends.
@@ -49,8 +53,9 @@ export function useTableModule(
     setEnLecture(true);
     try {
       // null: the copy shown is still right (or a write of this page came after the read began).
-      const fraiches = await relireTable(table);
-      if (fraiches) {
+      const fraiches = (await relireTable(table)) ?? copieTable(table);
+      if (fraiches && fraiches !== montree.current) {
+        montree.current = fraiches;
         setFiches(preparees(fraiches, formation));
         surRelecture(fraiches);
       }
@@ -63,7 +68,10 @@ export function useTableModule(
   // A write of this screen shows at once in the copy it returns, then the store is read again.
   const prendreCopie = useCallback(
     (copie: Fiche[] | undefined) => {
-      if (copie) setFiches(preparees(copie, formation));
+      if (copie) {
+        montree.current = copie;
+        setFiches(preparees(copie, formation));
+      }
       void charger();
     },
     [charger, formation],

@@ -6,6 +6,7 @@ import {
   libelleAppareil,
   reconnecter,
   rejoindreEquipe,
+  statutDemande,
   tirerSnapshot,
 } from './client';
 import { peutEtreSecondaire } from './indices';
@@ -99,6 +100,32 @@ describe('calls to the principal', () => {
       code: '042817',
       device_label: 'Téléphone Android',
     });
+  });
+
+  it('a join request is polled and presented again with the secret handed to this device, then forgotten', async () => {
+    reponses.push(
+      { statut: 200, corps: { mode_principal: true } },
+      { statut: 200, corps: { ok: true, attente_approbation: true, demande_id: 'dem-7', secret_demande: 's3cr3t' } },
+      { statut: 200, corps: { ok: true, statut: 'en_attente' } },
+      { statut: 200, corps: { mode_principal: true } },
+      // Presented again by the same device: the request comes back without a new secret.
+      { statut: 200, corps: { ok: true, attente_approbation: true, demande_id: 'dem-7' } },
+      {
+        statut: 200,
+        corps: { ok: true, statut: 'acceptee', token: 'jeton', compte: { identifiant: 'awa' }, reconnect_secret: 'r' },
+      },
+      { statut: 404, corps: { ok: false, erreur: 'Demande expirée : saisissez à nouveau un code à 6 chiffres.' } },
+    );
+    await rejoindreEquipe('042817', 'Téléphone Android');
+    await statutDemande('dem-7');
+    expect(appels.at(-1)!.url).toBe('/api/wifi/statut-demande?demande_id=dem-7&secret_demande=s3cr3t');
+    await rejoindreEquipe('042817', 'Téléphone Android');
+    expect(JSON.parse(String(appels.at(-1)!.init!.body))).toMatchObject({ secret_demande: 's3cr3t' });
+    expect(await statutDemande('dem-7')).toMatchObject({ statut: 'acceptee', token: 'jeton' });
+    expect(appels.at(-1)!.url).toBe('/api/wifi/statut-demande?demande_id=dem-7&secret_demande=s3cr3t');
+    // Handed over once: the device no longer holds the request's secret.
+    await statutDemande('dem-7');
+    expect(appels.at(-1)!.url).toBe('/api/wifi/statut-demande?demande_id=dem-7&secret_demande=');
   });
 
   it('a revoked reconnection forgets the record and says so', async () => {

@@ -117,16 +117,64 @@ export function analyserInvitation(saisie: string): { code: string; base?: strin
   return { code: t.replace(/\D+/g, '').slice(0, 6) };
 }
 
+/**
+ * The join request this device made, with the secret the principal handed to it alone:
+ * the device polls the request with it, and presents its code again with it. Kept for
+ * the tab's life (a reload does not lose it); storage failures leave none.
+ */
+export const CLE_DEMANDE = 'vestra-wifi-demande-v1';
+interface DemandeGardee {
+  code: string;
+  demande_id: string;
+  secret: string;
+}
+
+function lireDemande(): DemandeGardee | null {
+  try {
+    const v: unknown = JSON.parse(sessionStorage.getItem(CLE_DEMANDE) ?? 'null');
+    const d = v as Partial<DemandeGardee> | null;
+    return d && typeof d.code === 'string' && typeof d.demande_id === 'string' && typeof d.secret === 'string'
+      ? { code: d.code, demande_id: d.demande_id, secret: d.secret }
+      : null;
+  } catch {
+    return null;
+  }
+}
+
+function ecrireDemande(d: DemandeGardee | null): void {
+  try {
+    if (d) sessionStorage.setItem(CLE_DEMANDE, JSON.stringify(d));
+    else sessionStorage.removeItem(CLE_DEMANDE);
+  } catch {
+    /* storage unavailable: the request is polled without its secret and ends */
+  }
+}
+
 export async function rejoindreEquipe(saisie: string, appareil: string): Promise<Reponse> {
   const { code, base } = analyserInvitation(saisie);
   if (base) ecrireAdressePrincipal(base);
   if (!(await localiserPrincipal(code)) && !base) return { ok: false, erreur: MSG_AUCUN_PRINCIPAL };
-  const r = await recevoir(cheminApi('/api/wifi/rejoindre'), json({ code, device_label: appareil }));
-  return r.corps ?? { ok: false };
+  const gardee = lireDemande();
+  const corps: Record<string, string> = { code, device_label: appareil };
+  if (gardee?.code === code) corps.secret_demande = gardee.secret;
+  const r = await recevoir(cheminApi('/api/wifi/rejoindre'), json(corps));
+  const c = r.corps ?? { ok: false };
+  if (c.attente_approbation && typeof c.demande_id === 'string') {
+    // A new request comes with its secret; the same request presented again keeps it.
+    const secret = typeof c.secret_demande === 'string' ? c.secret_demande : gardee?.code === code ? gardee.secret : '';
+    ecrireDemande(secret ? { code, demande_id: c.demande_id, secret } : null);
+  }
+  return c;
 }
 
 export async function statutDemande(id: string): Promise<Reponse> {
-  const r = await recevoir(cheminApi(`/api/wifi/statut-demande?demande_id=${encodeURIComponent(id)}`));
+  const gardee = lireDemande();
+  const secret = gardee?.demande_id === id ? gardee.secret : '';
+  const r = await recevoir(
+    cheminApi(
+      `/api/wifi/statut-demande?demande_id=${encodeURIComponent(id)}&secret_demande=${encodeURIComponent(secret)}`,
+    ),
+  );
   const c = r.corps ?? { ok: false };
   const compte = c.compte as Reponse | undefined;
   if (c.ok && c.statut === 'acceptee' && typeof c.token === 'string' && compte) {
@@ -139,6 +187,8 @@ export async function statutDemande(id: string): Promise<Reponse> {
       });
     }
   }
+  // The token and the secret are handed over once: the request is of no further use.
+  if ((c.ok && c.statut === 'acceptee') || c.statut === 'refusee' || r.statut === 404) ecrireDemande(null);
   return c;
 }
 

@@ -248,4 +248,38 @@ describe('settings screen', () => {
     expect(erreurs).toEqual([]);
     await contexte.close();
   });
+
+  it.each(['telephone', 'tablette', 'bureau'] as const)(
+    'the backups card at %s: the last backup, the browser reminder, nothing wider than the window',
+    async (taille) => {
+      const { contexte, page, erreurs } = await ouvrirPage(navigateur, taille);
+      await installer(page);
+      await page.evaluate(() => {
+        // A last backup 8 days ago: the warning shows.
+        localStorage.setItem(
+          'vestra-sauvegarde-auto-v1',
+          JSON.stringify({ actif: false, dossier: '', derniereMs: Date.now() - 8 * 86_400_000, empreinteDerniere: '' }),
+        );
+      });
+      if (taille === 'telephone') {
+        await page.getByRole('navigation', { name: 'Navigation mobile' }).getByRole('button', { name: 'Plus' }).click();
+        await page.getByRole('navigation', { name: 'Menu Plus' }).getByRole('button', { name: 'Paramètres' }).click();
+      } else {
+        await ouvrirParametres(page);
+      }
+      const carte = page.getByRole('group', { name: 'Sauvegardes automatiques' });
+      await carte.scrollIntoViewIfNeeded();
+      await carte.getByText(/^Dernière sauvegarde : \d{2}\/\d{2}\/\d{4} à \d{2}:\d{2}\.$/).waitFor();
+      await carte.getByRole('alert').filter({ hasText: 'Aucune sauvegarde depuis plus de 7 jours' }).waitFor();
+      await carte.getByText(/^Dans un navigateur, pensez à exporter/).waitFor();
+      await capture(page, `parametres-sauvegardes-auto-${taille}`);
+      // The card itself never widens the screen.
+      const largeur = await carte.evaluate(
+        (e) => e.scrollWidth <= e.clientWidth && e.getBoundingClientRect().right <= window.innerWidth,
+      );
+      expect(largeur).toBe(true);
+      expect(erreurs).toEqual([]);
+      await contexte.close();
+    },
+  );
 });

@@ -15,6 +15,7 @@ import { resoudreConflitWifi } from '../secondaire/session';
 import { ECRANS, accesAutorise, type Ecran, type EtatNavigation } from './navigation';
 import { EcranAccueil } from './EcranAccueil';
 import { useEquipePrincipal } from './useEquipePrincipal';
+import { useSauvegardeAuto } from './useSauvegardeAuto';
 
 const EcranModule = lazy(() => import('../modules/EcranModule').then((m) => ({ default: m.EcranModule })));
 const EcranJournal = lazy(() => import('./EcranJournal').then((m) => ({ default: m.EcranJournal })));
@@ -120,6 +121,7 @@ export function Coquille(props: Props) {
   });
   const principal = !secondaire;
   const peutParametres = principal && capacites.peutGererParametres;
+  useSauvegardeAuto(peutParametres);
   const peutEquipe = principal && capacites.peutGererEquipe;
   const peutAudit = principal && capacites.peutVoirAudit;
   const themeSombre = c.theme === 'sombre';

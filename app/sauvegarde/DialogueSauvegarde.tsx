@@ -11,7 +11,7 @@ import { ITERATIONS_DEFAUT, nomFichierSauvegarde } from './enveloppe';
 import { lireIdentite } from '../donnees/identite';
 import { MSG_DISQUE_PLEIN, estDisquePlein } from '../donnees/disque';
 import { ecrireFichierSauvegarde, nomCopieSecurite, type FichierSauvegarde } from './fichiers';
-import { lireReglagesSauvegarde } from './reglages';
+import { ecrireReglagesSauvegarde, lireReglagesSauvegarde } from './reglages';
 import {
   SauvegardeRefusee,
   apercuCharge,
@@ -87,6 +87,7 @@ export function DialogueSauvegarde({ mode, fichier, fermer }: Props) {
       base64,
     });
     setEtape(null);
+    if (enregistre.ok) ecrireReglagesSauvegarde({ derniereMs: Date.now() });
     fermer(enregistre.ok ? `Sauvegarde chiffrée AES-256-GCM créée. ${enregistre.message}` : enregistre.message);
   };
 
@@ -206,32 +207,33 @@ export function DialogueSauvegarde({ mode, fichier, fermer }: Props) {
       ) : (
         <p>Chiffrement local AES-256-GCM (PBKDF2 600 000 itérations). Conservez soigneusement cette phrase secrète.</p>
       )}
-      <form
-        hidden={confirmation !== null}
-        className="v-champ"
-        onSubmit={(e) => {
-          e.preventDefault();
-          confirmer();
-        }}
-      >
-        <label className="v-champ__libelle" htmlFor={idPhrase}>
-          Phrase secrète *
-        </label>
-        <input
-          id={idPhrase}
-          className="v-saisie"
-          type="password"
-          autoComplete={mode === 'export' ? 'new-password' : 'current-password'}
-          placeholder="6 caractères minimum"
-          value={phrase}
-          disabled={occupe}
-          autoFocus
-          onChange={(e) => {
-            setPhrase(e.target.value);
-            setErreur('');
+      {confirmation === null && (
+        <form
+          className="v-champ"
+          onSubmit={(e) => {
+            e.preventDefault();
+            confirmer();
           }}
-        />
-      </form>
+        >
+          <label className="v-champ__libelle" htmlFor={idPhrase}>
+            Phrase secrète *
+          </label>
+          <input
+            id={idPhrase}
+            className="v-saisie"
+            type="password"
+            autoComplete={mode === 'export' ? 'new-password' : 'current-password'}
+            placeholder="6 caractères minimum"
+            value={phrase}
+            disabled={occupe}
+            autoFocus
+            onChange={(e) => {
+              setPhrase(e.target.value);
+              setErreur('');
+            }}
+          />
+        </form>
+      )}
       {erreur && (
         <p className="v-message v-message--erreur" role="alert">
           {erreur}

@@ -80,3 +80,51 @@ export async function dechiffrerTexte(enveloppe: unknown, phrase: string): Promi
 export async function dechiffrerSauvegarde(enveloppe: unknown, phrase: string): Promise<unknown> {
   return JSON.parse(await dechiffrerTexte(enveloppe, phrase));
 }
+
+/** A key derived from the passphrase with its salt and count: what a file needs to be read with the passphrase. */
+export interface CleSauvegarde {
+  /** The 32 bytes of the AES-256 key. */
+  cle: number[];
+  sel: number[];
+  iterations: number;
+}
+
+/** Derives the automatic backups' key once, with a fresh salt. */
+export async function deriverCle(phrase: string, iterations: number = ITERATIONS_DEFAUT): Promise<CleSauvegarde> {
+  if (phrase.length < LONGUEUR_MIN_PHRASE) throw new Error(MSG_PHRASE_COURTE);
+  const s = subtil();
+  const sel = octetsAleatoires(TAILLE_SEL);
+  const brute = await s.importKey('raw', new TextEncoder().encode(phrase) as BufferSource, 'PBKDF2', false, [
+    'deriveBits',
+  ]);
+  const bits = await s.deriveBits(
+    { name: 'PBKDF2', hash: 'SHA-256', salt: sel as BufferSource, iterations },
+    brute,
+    256,
+  );
+  return { cle: [...new Uint8Array(bits)], sel: [...sel], iterations };
+}
+
+/**
+ * The same file as a passphrase export, under a key derived beforehand: the salt is the
+ * key's (one per key, not per file), the nonce fresh for every file.
+ */
+export async function chiffrerAvecCle(texte: string, k: CleSauvegarde): Promise<Enveloppe> {
+  const s = subtil();
+  const cle = await s.importKey('raw', Uint8Array.from(k.cle) as BufferSource, 'AES-GCM', false, ['encrypt']);
+  const iv = octetsAleatoires(TAILLE_IV);
+  const chiffre = await s.encrypt(
+    { name: 'AES-GCM', iv: iv as BufferSource, tagLength: 128 },
+    cle,
+    new TextEncoder().encode(texte) as BufferSource,
+  );
+  return {
+    version: 1,
+    algorithme: 'AES-256-GCM',
+    kdf: 'PBKDF2-SHA-256',
+    iterations: k.iterations,
+    sel: Uint8Array.from(k.sel),
+    iv,
+    donnees: new Uint8Array(chiffre),
+  };
+}

@@ -12,6 +12,7 @@ import {
   type Affichage,
 } from '../../donnees/apparence';
 import { effacerExemples, genererExemples } from '../../donnees/fiches';
+import { CarteSauvegardeAuto } from '../../sauvegarde/CarteSauvegardeAuto';
 import type { ModeSauvegarde } from '../../sauvegarde/DialogueSauvegarde';
 
 interface Props {
@@ -117,6 +118,7 @@ export function SectionAffichage({ informer, ouvrirSauvegarde }: Props) {
           Effacer les exemples
         </Bouton>
       </div>
+      <CarteSauvegardeAuto />
     </div>
   );
 }

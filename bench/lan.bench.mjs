@@ -2,7 +2,11 @@
 // of GET /api/wifi/info and GET /api/wifi/snapshot (5 000 records) at 1, 16 and 64
 // concurrent clients, beside nginx serving the same bodies with "Connection: close";
 // the server's peak memory; and whether 100 idle (slow) connections delay a fresh
-// request. Everything runs on 127.0.0.1. wrk and nginx are installed for this bench only.
+// request. Then, against a server with its own connection caps, what strangers on the
+// Wi-Fi cost: the resident memory while 128 addresses each send a large hostile body
+// at once (and after), and a phone's requests from 127.0.0.2 while 500 slow connections
+// come from 127.0.0.1. Everything runs on 127.0.0.0/8. wrk and nginx are installed for
+// this bench only.
 import { spawn, spawnSync } from 'node:child_process';
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import net from 'node:net';
@@ -66,6 +70,61 @@ function requete(port, chemin, jeton) {
   });
 }
 
+// The bench server's first line: {"jeton","pid","port"}.
+function premiereLigne(processus) {
+  return new Promise((resoudre, rejeter) => {
+    let tampon = '';
+    processus.stdout.on('data', (d) => {
+      tampon += d;
+      const i = tampon.indexOf('\n');
+      if (i >= 0) resoudre(JSON.parse(tampon.slice(0, i)));
+    });
+    processus.once('exit', (code) => rejeter(new Error(`serveur de banc arrêté (${code})`)));
+  });
+}
+
+// One GET from a chosen loopback address; resolves with { ms, code } (code 0: no answer).
+function requeteDepuis(adresse, port, chemin) {
+  return new Promise((resoudre) => {
+    const debut = process.hrtime.bigint();
+    const morceaux = [];
+    const s = net.connect({ port, host: '127.0.0.1', localAddress: adresse }, () => {
+      s.write(`GET ${chemin} HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n`);
+    });
+    s.on('data', (d) => morceaux.push(d));
+    s.on('error', () => {});
+    s.on('close', () => {
+      const brut = Buffer.concat(morceaux).toString('latin1');
+      const code = /^HTTP\/1\.1 (\d{3})/.exec(brut)?.[1];
+      resoudre({ ms: Number(process.hrtime.bigint() - debut) / 1e6, code: code ? Number(code) : 0 });
+    });
+  });
+}
+
+// A hostile body from `adresse`: the head announces `taille` bytes of "[{},{},…]" and
+// the body follows as fast as the server takes it. Resolves once the server closed.
+function corpsHostile(adresse, port, chemin, taille) {
+  return new Promise((resoudre) => {
+    const s = net.connect({ port, host: '127.0.0.1', localAddress: adresse }, () => {
+      s.write(`POST ${chemin} HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: ${taille}\r\n\r\n[`);
+      const morceau = Buffer.from('{},'.repeat(21845));
+      let envoye = 1;
+      const suite = () => {
+        while (envoye < taille - 1) {
+          const n = Math.min(morceau.length, taille - 1 - envoye);
+          envoye += n;
+          if (!s.write(n === morceau.length ? morceau : morceau.subarray(0, n))) return s.once('drain', suite);
+        }
+        s.write('{}]'.slice(0, Math.max(0, taille - envoye)));
+      };
+      suite();
+    });
+    s.on('data', () => {});
+    s.on('error', () => {});
+    s.on('close', () => resoudre());
+  });
+}
+
 function enMs(texte) {
   const m = /^([\d.]+)(us|ms|s|m)$/.exec(texte.trim());
   if (!m) return NaN;
@@ -105,6 +164,10 @@ if (!existsSync(BANC)) {
 // Snapshot of 20 000 records: plain and gzip sizes, and what an idle (304) pull costs.
 spawnSync(BANC, ['--tailles', '--enregistrements', '20000'], { stdio: 'inherit' });
 
+// Strangers on the Wi-Fi (needs neither wrk nor nginx). LAN_BANC_HOSTILE_SEUL=1 stops after it.
+await bancHostile();
+if (process.env.LAN_BANC_HOSTILE_SEUL) process.exit(0);
+
 if (!commande('wrk') && !installer(['wrk'])) {
   console.log('wrk indisponible : banc de charge du serveur Wi-Fi ignoré.');
   process.exit(0);
@@ -115,19 +178,13 @@ if (!nginxBinaire && installer(['nginx-light']))
   nginxBinaire = existsSync('/usr/sbin/nginx') ? '/usr/sbin/nginx' : commande('nginx');
 
 const temp = mkdtempSync(join(tmpdir(), 'vestra-banc-lan-'));
-const serveur = spawn(BANC, ['--enregistrements', '5000'], { stdio: ['pipe', 'pipe', 'inherit'] });
+// The load passes come from one address: their server lets it hold every connection.
+const serveur = spawn(BANC, ['--enregistrements', '5000', '--par-adresse', '1024'], {
+  stdio: ['pipe', 'pipe', 'inherit'],
+});
 let nginx = null;
 try {
-  const ligne = await new Promise((resoudre, rejeter) => {
-    let tampon = '';
-    serveur.stdout.on('data', (d) => {
-      tampon += d;
-      const i = tampon.indexOf('\n');
-      if (i >= 0) resoudre(tampon.slice(0, i));
-    });
-    serveur.once('exit', (code) => rejeter(new Error(`serveur de banc arrêté (${code})`)));
-  });
-  const { jeton, pid, port } = JSON.parse(ligne);
+  const { jeton, pid, port } = await premiereLigne(serveur);
   const rssDepart = memoire(pid, 'VmRSS');
 
   // The same bodies, served by nginx from files.
@@ -246,4 +303,93 @@ http {
   if (serveur.exitCode === null) serveur.kill('SIGKILL');
   if (nginx && nginx.exitCode === null) nginx.kill('SIGKILL');
   rmSync(temp, { recursive: true, force: true });
+}
+
+// Strangers on the Wi-Fi, against a server with its own caps (a few records only, so
+// that its memory at rest is small beside what the bodies could cost).
+async function bancHostile() {
+  const hostile = spawn(BANC, ['--enregistrements', '100'], { stdio: ['pipe', 'pipe', 'inherit'] });
+  try {
+    const { pid, port, jeton } = await premiereLigne(hostile);
+    for (let i = 0; i < 20; i++) await requeteDepuis('127.0.0.2', port, '/api/wifi/info');
+    const depart = memoire(pid, 'VmRSS');
+    const picAvant = memoire(pid, 'VmHWM');
+
+    // 128 addresses at once, each one large body to each endpoint that takes one.
+    const adresses = Array.from({ length: 128 }, (_, i) => `127.0.3.${i + 1}`);
+    for (const [chemin, taille] of [
+      ['/api/wifi/login', 4 << 20],
+      ['/api/wifi/rejoindre', 8 << 10],
+      ['/api/wifi/mutate', 4 << 20],
+    ]) {
+      await Promise.all(adresses.map((a) => corpsHostile(a, port, chemin, taille)));
+    }
+    // The same with a session: a change's body is read, up to its cap.
+    await Promise.all(
+      adresses.map(
+        (a) =>
+          new Promise((resoudre) => {
+            const corps = `[${'{},'.repeat(45000)}{}]`;
+            const s = net.connect({ port, host: '127.0.0.1', localAddress: a }, () => {
+              s.end(
+                `POST /api/wifi/mutate HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer ${jeton}\r\n` +
+                  `Content-Length: ${corps.length}\r\n\r\n${corps}`,
+              );
+            });
+            s.on('data', () => {});
+            s.on('error', () => {});
+            s.on('close', resoudre);
+          }),
+      ),
+    );
+    const pic = Math.max(memoire(pid, 'VmHWM'), picAvant) - depart;
+    await new Promise((r) => setTimeout(r, 1000));
+    const apres = memoire(pid, 'VmRSS') - depart;
+    afficher('Mémoire résidente au repos (100 fiches)', depart, 'Mo');
+    afficher('Hausse mémoire, 128 corps hostiles en parallèle (pic)', pic, 'Mo', '< 64 Mo');
+    afficher('Hausse mémoire une seconde après', apres, 'Mo', 'proche de 0');
+
+    // 500 slow connections from 127.0.0.1, one header line every 3 s; each one closed is
+    // opened again half a second later, as a stranger would.
+    let actif = true;
+    const lents = new Set();
+    const ouvrirLent = () => {
+      if (!actif) return;
+      const s = net.connect({ port, host: '127.0.0.1', localAddress: '127.0.0.1' }, () => {
+        s.write('GET /api/wifi/info HTTP/1.1\r\n');
+        const minuterie = setInterval(() => s.write('X-Lent: 1\r\n'), 3000);
+        s.once('close', () => clearInterval(minuterie));
+      });
+      lents.add(s);
+      s.on('error', () => {});
+      s.on('close', () => {
+        lents.delete(s);
+        setTimeout(ouvrirLent, 500);
+      });
+    };
+    const seules = [];
+    for (let i = 0; i < 30; i++) seules.push((await requeteDepuis('127.0.0.2', port, '/api/wifi/info')).ms);
+    for (let i = 0; i < 500; i++) ouvrirLent();
+    await new Promise((r) => setTimeout(r, 1500));
+    const telephone = [];
+    for (let i = 0; i < 60; i++) {
+      telephone.push(await requeteDepuis('127.0.0.2', port, '/api/wifi/info'));
+      await new Promise((r) => setTimeout(r, 100));
+    }
+    actif = false;
+    for (const s of lents) s.destroy();
+    const reussies = telephone.filter((r) => r.code === 200);
+    afficher('Téléphone (127.0.0.2) seul (médiane)', mediane(seules), 'ms');
+    afficher(
+      'Téléphone, 500 connexions lentes de 127.0.0.1 (médiane)',
+      mediane(telephone.map((r) => r.ms)),
+      'ms',
+      '< 50 ms',
+    );
+    afficher('Téléphone, requêtes réussies pendant ces connexions', (100 * reussies.length) / 60, '%', '100 %');
+  } finally {
+    hostile.stdin.end();
+    await new Promise((r) => setTimeout(r, 300));
+    if (hostile.exitCode === null) hostile.kill('SIGKILL');
+  }
 }

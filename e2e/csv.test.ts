@@ -17,6 +17,7 @@ import {
   type Browser,
   type Page,
   lireMagasin,
+  ecrireMagasin,
 } from './outils';
 import { servirEntree } from '../outils/banc.mjs';
 import type { VestraDonnees } from './fixtures/donnees-entree';
@@ -184,7 +185,14 @@ describe('CSV (bureau)', () => {
     expect(lignes[1]).toMatch(/^CLI-\d{4}-\d{4};Boutique Okemba & Fils;.*;Client fidèle$/);
     expect(lignes[2].endsWith(';"Livrer au dépôt; appeler ""Maman Awa""\navant 10 h"')).toBe(true);
 
+    // The same file again: every line equals a record, so the owner is asked first.
     await choisirFichier(page, chemin);
+    const question = page.getByRole('dialog', { name: 'Import CSV déjà fait ?' });
+    expect(await question.textContent()).toContain(
+      'Ce fichier semble déjà importé : 2 ligne(s) sur 2 sont identiques à des fiches existantes.',
+    );
+    await capture(page, 'csv-bureau-doublons');
+    await question.getByRole('button', { name: 'Importer quand même' }).click();
     await message(page, '2 ligne(s) importée(s) depuis le fichier CSV.');
     await compte(page, '4 éléments');
     const clients = await lireMagasin(page, 'clients_repertoire');
@@ -300,3 +308,103 @@ describe.each(['telephone', 'tablette', 'bureau'] as const)('import de 5 000 lig
     await contexte.close();
   });
 });
+
+/** A sales file as a French spreadsheet saves it (Windows-1252), with a bank column, an
+ * amount with its currency, a formula-like note, a stray quote and two bad lines. */
+function fichierTableur(): Buffer {
+  const texte = [
+    'Numéro de vente;Date;Client;Quantité;Prix unitaire;Banque;Observations',
+    'VTE-E-1;20/11/2026;Élodie Ngoma;2;12 500 FCFA;BICEC;"=HYPERLINK(""http://exemple.test"";""ici"")"',
+    'VTE-E-2;abc;Ben;1;1000;;',
+    'VTE-E-3;21/11/2026;Écran 12" plat;1;3 000;;ok',
+    'VTE-E-4;22/11/2026;Cé;x;100;;',
+  ].join('\r\n');
+  return Buffer.from(Uint8Array.from(texte, (c) => (c === '€' ? 0x80 : c.charCodeAt(0))));
+}
+
+describe.each(['telephone', 'tablette', 'bureau'] as const)(
+  'fichiers de tableur et valeurs hostiles (%s)',
+  (taille) => {
+    test('Windows-1252, colonnes ignorées, lignes refusées, formules neutralisées, fiche hostile supprimable', async () => {
+      const { contexte, page, erreurs } = await ouvrirPage(navigateur, taille);
+      await configurer(page);
+      const telephone = taille === 'telephone';
+      const outils = async () => {
+        if (telephone) await page.getByRole('button', { name: /^Outils/ }).click();
+      };
+      // A record stored before the checks, holding a value no form makes.
+      await ecrireMagasin(page, 'ventes_factures', [
+        {
+          id: 'hostile-1',
+          numero: 'VTE-2026-6992',
+          client_nom: { toString: 1 },
+          montant_total: { toString: 1 },
+          statut: { toString: 1 },
+          version_enregistrement: 1,
+          modifie_le: '2026-01-01T00:00:00.000Z',
+        },
+      ]);
+      await page.reload();
+      const pin = page.getByLabel('Code PIN (6 chiffres) *');
+      const accueil = page.getByRole('heading', { name: /^Tableau de bord — / });
+      await pin.or(accueil).first().waitFor();
+      if (await pin.isVisible()) {
+        await pin.fill('246810');
+        await pin.press('Enter');
+      }
+      await accueil.waitFor();
+      await ouvrirModule(page, taille !== 'bureau', 'Ventes et facturation');
+      await compte(page, '1 élément');
+      expect(await page.getByRole('alert').count()).toBe(0);
+      await capture(page, `entrees-${taille}-fiche-hostile`);
+      await page.getByRole('checkbox', { name: 'Tout sélectionner' }).check();
+      await page.getByRole('button', { name: /^Supprimer \(1\)/ }).click();
+      await page.getByRole('button', { name: 'Confirmer la suppression' }).click();
+      await compte(page, '0 élément');
+      expect(await lireMagasin(page, 'ventes_factures')).toEqual([]);
+
+      // A bank export: refused, naming the expected headings.
+      await outils();
+      await choisirFichier(page, {
+        name: 'banque.csv',
+        mimeType: 'text/csv',
+        buffer: Buffer.from('Date opération;Libellé;Débit;Crédit\n01/02/2026;Virement;;12 000\n'),
+      });
+      await message(page, /^Aucune colonne de ce fichier ne correspond au module « Ventes et facturation »/);
+      await capture(page, `entrees-${taille}-csv-banque`);
+
+      await outils();
+      await choisirFichier(page, { name: 'ventes-tableur.csv', mimeType: 'text/csv', buffer: fichierTableur() });
+      const attendu =
+        '2 ligne(s) importée(s) depuis le fichier CSV. 2 ligne(s) refusée(s) — ' +
+        'ligne 3 : date « abc » illisible (Date), JJ/MM/AAAA attendu ; ' +
+        "ligne 5 : « x » n'est pas un nombre (Quantité). Colonnes ignorées : Banque. " +
+        "Fichier lu en Windows-1252 (il n'était pas en UTF-8, encodage par défaut d'un tableur) : vérifiez les accents.";
+      await message(page, attendu);
+      await compte(page, '2 éléments');
+      await capture(page, `entrees-${taille}-csv-tableur`);
+      const ventes = await lireMagasin(page, 'ventes_factures');
+      expect(ventes.map((v) => [v.numero, v.client_nom, v.quantite, v.prix_unitaire, v.observations]).sort()).toEqual([
+        ['VTE-E-1', 'Élodie Ngoma', 2, 12500, '=HYPERLINK("http://exemple.test";"ici")'],
+        ['VTE-E-3', 'Écran 12" plat', 1, 3000, 'ok'],
+      ]);
+
+      // Exported, the formula-like note gets its apostrophe; imported again, the owner is asked.
+      await outils();
+      const { chemin, octets } = await exporter(page);
+      expect(octets.toString('utf8')).toContain(';"\'=HYPERLINK(""http://exemple.test"";""ici"")"');
+      await outils();
+      await choisirFichier(page, chemin);
+      const question = page.getByRole('dialog', { name: 'Import CSV déjà fait ?' });
+      await question.waitFor();
+      await capture(page, `entrees-${taille}-csv-doublons`);
+      await question.getByRole('button', { name: "Annuler l'import" }).click();
+      await message(page, 'Import CSV annulé : aucune ligne importée.');
+      await compte(page, '2 éléments');
+      // Screens never wider than the window.
+      expect(await page.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth)).toBe(true);
+      expect(erreurs).toEqual([]);
+      await contexte.close();
+    });
+  },
+);

@@ -79,27 +79,46 @@ describe('record store in Chromium', () => {
     expect(r.egal).toBe(true);
   });
 
-  it('loses the transaction if a digest were awaited from WebCrypto inside it', async () => {
-    // Shows why the journal digest is computed synchronously.
-    const message = await page.evaluate(async () => {
+  it('writes record and journal entry in one transaction without waiting on WebCrypto', async () => {
+    // WebCrypto answers in a later task, which ends an IndexedDB transaction in a real
+    // engine: every WebCrypto call is delayed by a task here and counted, so a write
+    // that awaited one inside its transaction would fail, and one that used it at all shows.
+    const r = await page.evaluate(async () => {
       const v = (window as unknown as FenetreBanc).vestra;
-      try {
-        await v.transaction(['journal'], 'readwrite', async (tx: IDBTransaction) => {
-          // Derivation runs off the main thread and resolves in a later task; whether a bare
-          // digest does varies by engine, so nothing WebCrypto may be awaited here.
-          const cle = await crypto.subtle.importKey('raw', new Uint8Array(4), 'PBKDF2', false, ['deriveBits']);
-          await crypto.subtle.deriveBits(
-            { name: 'PBKDF2', hash: 'SHA-256', salt: new Uint8Array(4), iterations: 1000 },
-            cle,
-            256,
-          );
-          tx.objectStore('journal').add({ id: 'x', horodatage: 'x' });
-        });
-        return 'écrit';
-      } catch (e) {
-        return (e as Error).name;
+      const subtle = crypto.subtle as unknown as Record<string, (...a: unknown[]) => Promise<unknown>>;
+      const noms = ['digest', 'importKey', 'deriveBits', 'deriveKey', 'sign', 'encrypt'];
+      const originaux = new Map(noms.map((n) => [n, subtle[n]]));
+      let appels = 0;
+      for (const n of noms) {
+        const original = originaux.get(n)!;
+        subtle[n] = (...a: unknown[]) => {
+          appels++;
+          return new Promise((ok) => setTimeout(ok, 0)).then(() => original.apply(crypto.subtle, a));
+        };
       }
+      const avant = (await v.lireJournal()).length;
+      try {
+        const f = await v.enregistrerFiche('articles_stock', { designation: 'Ciment', quantite: 4 }, 'awa');
+        await v.enregistrerFiche('articles_stock', { id: f.id, quantite: 5 }, 'awa');
+        await v.supprimerFiches('articles_stock', [f.id], 'awa');
+      } finally {
+        for (const n of noms) subtle[n] = originaux.get(n)!;
+      }
+      const journal = await v.lireJournal();
+      return {
+        appels,
+        actions: journal.slice(avant).map((e) => [e.action, e.utilisateur]),
+        verif: await v.verifierJournal(),
+        table: await v.lireTable('articles_stock'),
+      };
     });
-    expect(['TransactionInactiveError', 'InvalidStateError']).toContain(message);
+    expect(r.appels).toBe(0);
+    expect(r.actions).toEqual([
+      ['CREATION', 'awa'],
+      ['MODIFICATION', 'awa'],
+      ['SUPPRESSION_GROUPEE', 'awa'],
+    ]);
+    expect(r.verif.intact).toBe(true);
+    expect(r.table).toEqual([]);
   });
 });

@@ -78,11 +78,14 @@ describe('team work on the principal', () => {
     expect(urlBase).toMatch(/^http:\/\/127\.0\.0\.1:\d+$/);
 
     await page.getByLabel('Nom du collaborateur *').fill('Awa Diallo');
-    await page.getByLabel("Rôle dans l'équipe *").selectOption('gestionnaire');
+    await page.getByRole('radio', { name: /^Gestionnaire / }).check();
     await page.getByRole('button', { name: 'Inviter un collaborateur' }).click();
     await expect.poll(() => message.textContent()).toMatch(/^Invitation prête pour Awa Diallo : code \d{6} /);
     const code = (await page.getByTestId('code-invitation').textContent())!;
-    expect(await page.getByRole('img', { name: `QR Code invitation ${code}` }).isVisible()).toBe(true);
+    // The host found no network address here (loopback only): phones cannot reach it, and
+    // the screen says so instead of showing a QR code of a link that cannot work.
+    expect(await page.getByTestId('sans-reseau').isVisible()).toBe(true);
+    expect(await page.getByRole('img', { name: `QR Code invitation ${code}` }).count()).toBe(0);
     await capture(page, 'equipe-invitation-bureau', true);
 
     // The phone opens the invitation link on the LAN server and presents the code.
@@ -102,7 +105,10 @@ describe('team work on the principal', () => {
       .poll(() => message.textContent())
       .toBe("Awa Diallo est connecté à l'équipe : données et droits synchronisés.");
     await banniere.waitFor({ state: 'detached' });
-    const statut = await appel(tel.page, `/api/wifi/statut-demande?demande_id=${rejoindre.corps.demande_id}`);
+    const statut = await appel(
+      tel.page,
+      `/api/wifi/statut-demande?demande_id=${rejoindre.corps.demande_id}&secret_demande=${rejoindre.corps.secret_demande}`,
+    );
     expect(statut.corps.statut).toBe('acceptee');
     const jeton = statut.corps.token as string;
     await page.getByRole('heading', { name: 'Collaborateurs connectés (1)' }).waitFor({ timeout: 10000 });
@@ -128,10 +134,25 @@ describe('team work on the principal', () => {
     // The same change sent again is answered without effect.
     const rejoue = await appel(tel.page, '/api/wifi/mutate', { jeton, corps: envoi });
     expect(rejoue.corps).toMatchObject({ idempotent: true, ok: true });
-    await page.waitForTimeout(2500);
+    // A later change is a marker: changes reach the page in the order they were accepted,
+    // so once it is stored, anything the repeated one caused would be stored too.
+    const repere = {
+      type: 'upsert',
+      table: 'ventes_factures',
+      op_uuid: 'op-tel-3',
+      record: { ...vente, id: 'v-tel-2' },
+    };
+    expect((await appel(tel.page, '/api/wifi/mutate', { jeton, corps: repere })).statut).toBe(200);
+    await expect
+      .poll(async () => (await lireBase(page)).ventes.some((f) => f.id === 'v-tel-2'), { timeout: 8000 })
+      .toBe(true);
     const apres = await lireBase(page);
     expect(apres.ventes.find((f) => f.id === 'v-tel-1')!.version_enregistrement).toBe(version);
-    expect(apres.journal.filter((e) => e.utilisateur === 'awa_diallo')).toHaveLength(2);
+    expect(apres.journal.filter((e) => e.utilisateur === 'awa_diallo').map((e) => [e.action, e.cible])).toEqual([
+      ['CREATION', 'ventes_factures:v-tel-1'],
+      ['SUPPRESSION_GROUPEE', 'ventes_factures'],
+      ['CREATION', 'ventes_factures:v-tel-2'],
+    ]);
 
     // Withdrawing the account ends the phone's session at once.
     const ligne = page

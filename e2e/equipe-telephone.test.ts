@@ -59,7 +59,7 @@ function ventesDuPatron() {
 
 async function inviter(nom: string, options: { identifiant?: string; motDePasse?: string; pin?: string } = {}) {
   await patron.getByLabel('Nom du collaborateur *').fill(nom);
-  await patron.getByLabel("Rôle dans l'équipe *").selectOption('gestionnaire');
+  await patron.getByRole('radio', { name: /^Gestionnaire / }).check();
   if (options.identifiant) {
     await patron.getByText('Options facultatives (WhatsApp ou identifiants initiaux personnalisés)').click();
     await patron.getByLabel('Identifiant initial').fill(options.identifiant);
@@ -157,6 +157,66 @@ describe('a collaborator phone in quick mode', () => {
     );
     expect(ordre).toEqual([...ordre].sort((a, b) => a - b));
 
+    // Behind a change already waiting, a change the principal refuses (its check: a text
+    // too long) is told with the principal's sentence, never saved, and leaves the queue.
+    await tel.contexte.route('**/api/wifi/**', (r) => r.abort());
+    await nouvelleVente(page, 'Attente avant refus');
+    await page.getByText('· 1 opération(s) en attente').waitFor();
+    let lacher!: () => void;
+    const barriere = new Promise<void>((ok) => (lacher = ok));
+    // The replay's send of the waiting change is held until the new one has joined the queue.
+    await tel.contexte.route('**/api/wifi/mutate', async (r) => {
+      if (r.request().postData()?.includes('Attente avant refus')) await barriere;
+      await r.continue();
+    });
+    await tel.contexte.unroute('**/api/wifi/**');
+    await page.getByRole('button', { name: 'Ajouter Ventes et facturation' }).click();
+    await page.locator('#client_nom').fill('Refusée par le patron');
+    await page.locator('#quantite').fill('1');
+    await page.locator('#observations').fill('x'.repeat(10001));
+    await page.getByRole('button', { name: 'Enregistrer', exact: true }).click();
+    await page.getByText('· 2 opération(s) en attente').waitFor();
+    lacher();
+    await page
+      .getByText('Texte trop long pour le champ « observations » (10001 caractères, 10000 au plus).')
+      .waitFor({ timeout: 15000 });
+    await capture(page, 'telephone-refus');
+    // The form stays open as typed; given up, the list shows what the principal holds.
+    expect(await page.getByRole('button', { name: 'Enregistrer', exact: true }).isVisible()).toBe(true);
+    await page.getByRole('button', { name: 'Annuler' }).click();
+    const quitter = page.getByRole('button', { name: 'Abandonner' });
+    if (await quitter.isVisible()) await quitter.click();
+    await page.getByRole('heading', { name: 'Ventes et facturation', level: 2 }).waitFor();
+    await page.getByText(/opération\(s\) en attente/).waitFor({ state: 'detached', timeout: 15000 });
+    await tel.contexte.unroute('**/api/wifi/mutate');
+    await expect
+      .poll(async () => (await ventesDuPatron()).some((v) => v.client_nom === 'Attente avant refus'), { timeout: 8000 })
+      .toBe(true);
+    expect((await ventesDuPatron()).some((v) => v.client_nom === 'Refusée par le patron')).toBe(false);
+    expect(await page.getByText('Refusée par le patron').count()).toBe(0);
+    expect(await page.evaluate(() => localStorage.getItem('vestra-wifi-offline-queue'))).toBe('[]');
+
+    // A change the principal cannot keep (503) stays in the queue and the phone says so.
+    const nonGardee =
+      "Le poste patron n'a pas pu enregistrer cette modification : elle reste sur cet appareil et repartira dans un instant.";
+    await tel.contexte.route('**/api/wifi/mutate', (r) =>
+      r.fulfill({
+        status: 503,
+        contentType: 'application/json; charset=utf-8',
+        body: JSON.stringify({ erreur: nonGardee, ok: false }),
+      }),
+    );
+    await nouvelleVente(page, 'Gardée sur le téléphone');
+    await page.getByText(nonGardee).waitFor();
+    await page.getByText('· 1 opération(s) en attente').waitFor();
+    await tel.contexte.unroute('**/api/wifi/mutate');
+    await page.getByText(/opération\(s\) en attente/).waitFor({ state: 'detached', timeout: 15000 });
+    await expect
+      .poll(async () => (await ventesDuPatron()).some((v) => v.client_nom === 'Gardée sur le téléphone'), {
+        timeout: 8000,
+      })
+      .toBe(true);
+
     // The principal edits a record; the phone edits its older copy: a Wi-Fi conflict.
     const conflit = async (choix: 'Garder ma version locale' | 'Prendre la version distante', client: string) => {
       await patron.evaluate(async () => {
@@ -179,8 +239,19 @@ describe('a collaborator phone in quick mode', () => {
           tx.oncomplete = () => ok();
         });
         db.close();
-        window.dispatchEvent(new Event('vestra-donnees-modifiees'));
       });
+      // The write above went around the page's store; a write through it (a new code for
+      // the collaborator) is what makes the page push its data to the server again.
+      const poussee = patron.waitForRequest(
+        (r) => r.url().endsWith('/__pont__') && (r.postData() ?? '').includes('"maj_snapshot_wifi"'),
+      );
+      await patron
+        .getByRole('region', { name: /^Comptes de l'équipe/ })
+        .getByRole('row')
+        .filter({ hasText: 'awa_diallo' })
+        .getByRole('button', { name: 'Nouveau code' })
+        .click();
+      await poussee;
       await page.getByRole('button', { name: 'Actions pour Kit professionnel B' }).click();
       await page.getByRole('button', { name: "Modifier l'enregistrement" }).click();
       await page.locator('#client_nom').fill(client);
@@ -188,6 +259,16 @@ describe('a collaborator phone in quick mode', () => {
       const d = page.getByRole('dialog', { name: /^Conflit de synchronisation/ });
       await d.getByText('Conflit Wi-Fi (HTTP 409)').waitFor({ timeout: 10000 });
       await capture(page, 'telephone-conflit');
+      if (choix === 'Garder ma version locale') {
+        // The kept version cannot leave: the dialog stays, says so, and the choice can be made again.
+        await tel.contexte.route('**/api/wifi/mutate', (r) => r.abort());
+        await d.getByRole('button', { name: choix }).click();
+        await d
+          .getByRole('alert')
+          .filter({ hasText: "Votre version n'a pas pu être envoyée au poste patron" })
+          .waitFor();
+        await tel.contexte.unroute('**/api/wifi/mutate');
+      }
       await d.getByRole('button', { name: choix }).click();
       await d.waitFor({ state: 'detached' });
     };
@@ -195,8 +276,18 @@ describe('a collaborator phone in quick mode', () => {
     await expect
       .poll(async () => (await ventesDuPatron()).find((v) => v.id === 'ex-module1-2')?.client_nom, { timeout: 8000 })
       .toBe('Gardé sur le téléphone');
+    // Taking theirs sends nothing: no change leaves the phone, and once its next pull has
+    // answered, the phone shows the principal's version, which the principal still holds.
+    const envois: string[] = [];
+    const noterEnvoi = (q: { url: () => string; method: () => string }) => {
+      if (q.method() === 'POST' && q.url().endsWith('/api/wifi/mutate')) envois.push(q.url());
+    };
+    page.on('request', noterEnvoi);
     await conflit('Prendre la version distante', 'Abandonné');
-    await page.waitForTimeout(2500);
+    await page.waitForResponse((r) => r.url().endsWith('/api/wifi/snapshot'), { timeout: 10000 });
+    page.off('request', noterEnvoi);
+    expect(envois).toEqual([]);
+    expect(await page.getByText(/opération\(s\) en attente/).count()).toBe(0);
     expect((await ventesDuPatron()).find((v) => v.id === 'ex-module1-2')?.client_nom).toBe('Modifié au comptoir');
 
     // A reload keeps the session; a new window reconnects silently through the record.
@@ -224,8 +315,11 @@ describe('a collaborator phone in quick mode', () => {
       .filter({ hasText: /révoqu/ })
       .waitFor();
     await capture(page, 'telephone-revoque');
-    // Only what the test caused: requests cut while offline, and the withdrawn session's 401.
-    expect(tel.erreurs.filter((e) => !/net::ERR_FAILED|status of (401|409)/.test(e))).toEqual([]);
+    // The revoked session's token is gone from this window's storage.
+    expect(await page.evaluate(() => sessionStorage.getItem('vestra-wifi-secondary-token'))).toBeNull();
+    // Only what the test caused: requests cut while offline, the refusals, the change not
+    // kept and the withdrawn session's 401.
+    expect(tel.erreurs.filter((e) => !/net::ERR_FAILED|status of (400|401|409|503)/.test(e))).toEqual([]);
     await tel.contexte.close();
   });
 });

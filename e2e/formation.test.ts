@@ -152,6 +152,15 @@ describe('training', () => {
   it('refuses an incomplete evaluation; a failure then a pass unlock the certificate, a later failure keeps 16', async () => {
     const ventes = carte(page, 'Ventes et facturation');
     await ventes.getByRole('button', { name: "Passer l'évaluation (/20)" }).click();
+    // The first evaluation asks the name the certificates will carry, proposing the account's.
+    const nom = page.getByRole('dialog', { name: 'Votre nom sur les certificats' });
+    const saisie = nom.getByLabel("Nom et prénom de l'apprenant *");
+    expect(await saisie.inputValue()).toBe('Awa Mabiala');
+    await saisie.fill('Awa Mabiala Nkounkou');
+    await capture(page, 'formation-nom-apprenant-bureau');
+    await nom.getByRole('button', { name: 'Enregistrer et continuer' }).click();
+    await nom.waitFor({ state: 'detached' });
+    expect(await progression(page).textContent()).toContain('Apprenant : Awa Mabiala Nkounkou ·');
     const dialogue = page.getByRole('dialog', { name: 'Évaluation vérifiée — Ventes et facturation (notée sur 20)' });
     await dialogue.getByRole('button', { name: 'Corriger et noter (/20)' }).click();
     expect(await dialogue.getByRole('alert').textContent()).toBe(
@@ -183,7 +192,7 @@ describe('training', () => {
     await capture(page, 'formation-certificat-apercu-bureau');
     const portrait = await enregistrerPdf(page, titre, 'certificat-portrait.pdf');
     expect(portrait.nom).toMatch(/^Certificat-VESTRA-CERT-ORV-MODULE1-\d{4}\.pdf$/);
-    expect(portrait.texte).toContain('Décerné à Awa Mabiala');
+    expect(portrait.texte).toContain('Décerné à Awa Mabiala Nkounkou');
     expect(portrait.texte).toContain('le module « Ventes et facturation »');
     expect(portrait.texte).toContain('avec la note vérifiée de 16/20 (seuil requis : 14/20)');
     expect(portrait.infos).toMatch(/Pages:\s+1\n/);
@@ -206,7 +215,7 @@ describe('training', () => {
     await carte(page, 'Ventes et facturation').getByRole('button', { name: 'Corrigé PDF' }).click();
     const cle = await enregistrerPdf(page, "Corrigé officiel d'évaluation — Ventes et facturation", 'corrige.pdf');
     expect(cle.nom).toBe('corrige-module1-orv.pdf');
-    expect(cle.texte).toContain('Apprenant : Awa Mabiala · Module évalué : Ventes et facturation');
+    expect(cle.texte).toContain('Apprenant : Awa Mabiala Nkounkou · Module évalué : Ventes et facturation');
     expect(cle.texte).toContain('Note validée : 16/20');
     expect(cle.texte).toContain('Bonne réponse : Facture de vente A4');
     await cle.dialogue.getByRole('button', { name: 'Fermer le visualiseur documentaire' }).click();
@@ -222,7 +231,7 @@ describe('training', () => {
     await diplome.getByRole('button', { name: 'Ouvrir le diplôme officiel VESTRA' }).click();
     const pdf = await enregistrerPdf(page, 'DIPLÔME OFFICIEL VESTRA DE FIN DE FORMATION', 'diplome.pdf');
     expect(pdf.nom).toMatch(/^Diplome-VESTRA-DIPL-ORV-\d{4}\.pdf$/);
-    expect(pdf.texte).toContain('Décerné à Awa Mabiala');
+    expect(pdf.texte).toContain('Décerné à Awa Mabiala Nkounkou');
     expect(pdf.texte).toContain("l'ensemble des 5 modules de la formation officielle");
     rendre(pdf.chemin, 'formation-diplome-e2e');
     // The shell's back action closes the viewer before leaving the screen.
@@ -234,13 +243,16 @@ describe('training', () => {
   it('a second learner on the same device starts with no results', async () => {
     await ouvrir(page, 'bureau', 'Équipe');
     await page.getByLabel('Nom du collaborateur *').fill('Jean Okemba');
-    await page.getByLabel("Rôle dans l'équipe *").selectOption('gestionnaire');
+    await page.getByRole('radio', { name: /^Gestionnaire / }).check();
     await page.getByText('Options facultatives (WhatsApp ou identifiants initiaux personnalisés)').click();
     await page.getByLabel('Identifiant initial').fill('jean');
     await page.getByLabel('PIN initial (6 chiffres)').fill('135790');
     await page.getByLabel('Mot de passe initial').fill('initial-123');
     await page.getByRole('button', { name: 'Inviter un collaborateur' }).click();
     await page.getByText(/^Collaborateur créé/).waitFor();
+    // A page opened on this computer's own address: phones could not open the link, so no QR code.
+    expect(await page.getByTestId('sans-reseau').isVisible()).toBe(true);
+    expect(await page.getByRole('img', { name: /^QR Code invitation / }).count()).toBe(0);
 
     await page.getByRole('button', { name: 'Verrouiller la session' }).click();
     await page.getByLabel('Compte *').selectOption('jean');
@@ -282,6 +294,8 @@ describe.each<Taille>(['telephone', 'tablette', 'bureau'])('help and about at %s
       '3Sauvegardes chiffrées et sécurité',
     ]);
     expect(await page.getByRole('button', { name: 'Ouvrir Mises à jour & Nouveautés' }).count()).toBe(1);
+    // The maker's file holds stand-in contacts: none is shown as an official one.
+    expect(await page.locator('.f-entete').textContent()).not.toContain('WhatsApp');
     expect(await debordement()).toBeLessThanOrEqual(0);
     await captureEcran(page, `aide-${taille}`);
 
@@ -308,6 +322,7 @@ describe.each<Taille>(['telephone', 'tablette', 'bureau'])('help and about at %s
     await page.getByRole('heading', { name: 'À propos — VESTRA Orvalis' }).waitFor();
     expect(await page.getByText('Version publique 2.2.0', { exact: true }).count()).toBe(1);
     expect(await page.getByRole('button', { name: 'Mises à jour & Nouveautés' }).count()).toBe(1);
+    expect(await page.getByText(/Assistance officielle|Portail officiel|vestra\.example|060000000/).count()).toBe(0);
     expect(await debordement()).toBeLessThanOrEqual(0);
     await captureEcran(page, `apropos-${taille}`);
 

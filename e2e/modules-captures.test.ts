@@ -1,5 +1,6 @@
-// Screenshots of the list, the form and the record sheet of every module, at phone and
-// desktop sizes, with the sample records loaded (written to test-results/).
+// The list, the form and the record sheet of every module, at phone and desktop sizes,
+// with the sample records loaded: on each, the page is no wider than the window and no
+// amount is cut; screenshots are kept in test-results/ for a look.
 import { afterAll, beforeAll, describe, expect, test } from 'vitest';
 import { TAILLES, capture, lancerChromium, servirDist, surveillerConsole, type Browser, type Page } from './outils';
 
@@ -24,6 +25,36 @@ const MODULES = [
   ['module5', 'Dépenses et rapports', 'DEP-2026-011'],
 ] as const;
 
+/** Where the screen breaks the layout rules: its width past the window, and the amounts cut. */
+function defautsMiseEnPage(page: Page) {
+  return page.evaluate(() => {
+    const montant = /^-?\d{1,3}([\s\u00A0\u202F]\d{3})*([\s\u00A0\u202F]?[A-Z]{2,5})$/;
+    const coupes: string[] = [];
+    let vus = 0;
+    for (const el of document.querySelectorAll<HTMLElement>('body *')) {
+      if (el.children.length > 0 || !el.checkVisibility()) continue;
+      const texte = (el.textContent ?? '').trim();
+      if (!montant.test(texte)) continue;
+      vus++;
+      // An inline element has no box of its own: its nearest block holds it.
+      let boite: HTMLElement | null = el;
+      while (boite && getComputedStyle(boite).display === 'inline') boite = boite.parentElement;
+      if (boite && boite.scrollWidth > boite.clientWidth + 1) coupes.push(texte);
+    }
+    const debord = document.documentElement.scrollWidth - window.innerWidth;
+    return { debord: Math.max(0, debord), coupes, vus };
+  });
+}
+
+let montantsVus = 0;
+
+async function verifier(page: Page, nom: string) {
+  await capture(page, nom);
+  const { vus, ...defauts } = await defautsMiseEnPage(page);
+  montantsVus += vus;
+  expect(defauts, nom).toEqual({ debord: 0, coupes: [] });
+}
+
 async function ouvrir(page: Page, telephone: boolean, nom: string) {
   if (telephone) {
     await page.getByRole('button', { name: 'Menu principal' }).click();
@@ -36,6 +67,7 @@ async function ouvrir(page: Page, telephone: boolean, nom: string) {
 
 describe.each(['bureau', 'telephone'] as const)('captures (%s)', (taille) => {
   test('liste, formulaire et fiche des cinq modules', async () => {
+    montantsVus = 0;
     const contexte = await navigateur.newContext({ viewport: TAILLES[taille], locale: 'fr-FR' });
     const page = await contexte.newPage();
     const erreurs = surveillerConsole(page);
@@ -49,10 +81,10 @@ describe.each(['bureau', 'telephone'] as const)('captures (%s)', (taille) => {
     for (const [id, nom, premier] of MODULES) {
       await ouvrir(page, telephone, nom);
       await page.getByTestId('compte').filter({ hasText: '3 éléments (exemples)' }).waitFor();
-      await capture(page, `modules-${taille}-${id}-liste`);
+      await verifier(page, `modules-${taille}-${id}-liste`);
       await page.getByRole('button', { name: `Ajouter ${nom}` }).click();
       await page.getByRole('button', { name: 'Enregistrer', exact: true }).waitFor();
-      await capture(page, `modules-${taille}-${id}-formulaire`);
+      await verifier(page, `modules-${taille}-${id}-formulaire`);
       await page.getByRole('button', { name: 'Retour' }).first().click();
       await page.getByTestId('compte').waitFor();
       if (telephone) {
@@ -65,10 +97,12 @@ describe.each(['bureau', 'telephone'] as const)('captures (%s)', (taille) => {
         await page.getByRole('button', { name: 'Ouvrir', exact: true }).first().click();
       }
       await page.getByRole('heading', { name: new RegExp(`^Fiche ${nom} — `) }).waitFor();
-      await capture(page, `modules-${taille}-${id}-fiche`);
+      await verifier(page, `modules-${taille}-${id}-fiche`);
       await page.getByRole('button', { name: 'Fermer', exact: true }).first().click();
       await page.getByTestId('compte').waitFor();
     }
+    // The amount check looked at amounts (the sample sales and movements show some).
+    expect(montantsVus).toBeGreaterThan(10);
     expect(erreurs).toEqual([]);
     await contexte.close();
   });

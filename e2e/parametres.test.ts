@@ -185,11 +185,56 @@ describe('settings screen', () => {
     expect((await compter()).ventes_factures).toBe(0);
     await dialogue.getByLabel('Phrase secrète *').fill('Mangue 2026 !');
     await dialogue.getByRole('button', { name: 'Déchiffrer et restaurer' }).click();
+    // Nothing is replaced before the owner has read what the backup holds and confirmed.
+    await dialogue.getByText('Toutes vos fiches actuelles seront remplacées').waitFor();
+    const exporte = new Date(Number(/(\d{13})/.exec(nom)![1]));
+    const z = (n: number) => String(n).padStart(2, '0');
+    await expect
+      .poll(() => dialogue.textContent())
+      .toContain(`du ${z(exporte.getDate())}/${z(exporte.getMonth() + 1)}/${exporte.getFullYear()} à `);
+    expect(await dialogue.textContent()).toContain(`Ventes et facturation : ${avant.ventes_factures} fiche(s)`);
+    expect((await compter()).ventes_factures).toBe(0);
+    await capture(page, 'parametres-restauration-confirmation-telephone');
+    const [copie] = await Promise.all([
+      page.waitForEvent('download'),
+      dialogue.getByRole('button', { name: 'Remplacer mes données' }).click(),
+    ]);
+    const nomCopie = copie.suggestedFilename();
+    expect(nomCopie).toMatch(/^orv-copie-avant-restauration-\d{13}\.vestra\.json$/);
+    const fichierCopie = join(dossier, nomCopie);
+    await copie.saveAs(fichierCopie);
     const total = avant.ventes_factures + avant.clients_repertoire + avant.articles_stock;
-    await expect.poll(() => message(page)).toMatch(/^Sauvegarde restaurée : 5 module\(s\), \d+ fiche\(s\)\.$/);
+    await expect
+      .poll(() => message(page))
+      .toMatch(
+        new RegExp(
+          `^Sauvegarde restaurée : 5 module\\(s\\), \\d+ fiche\\(s\\)\\. Vos données d'avant la restauration sont gardées chiffrées \\(même phrase secrète\\) dans le fichier téléchargé « ${nomCopie.replace(/\./g, '\\.')} »\\.$`,
+        ),
+      );
     const apres = await compter();
     expect(apres.ventes_factures + apres.clients_repertoire + apres.articles_stock).toBe(total);
     expect(await dialogue.isVisible()).toBe(false);
+
+    // The safety copy undoes the restore: back to the state without samples.
+    await page.locator('input[data-role="restaurer-sauvegarde"]').setInputFiles(fichierCopie);
+    await dialogue.getByLabel('Phrase secrète *').fill('Mangue 2026 !');
+    await dialogue.getByRole('button', { name: 'Déchiffrer et restaurer' }).click();
+    await Promise.all([
+      page.waitForEvent('download'),
+      dialogue.getByRole('button', { name: 'Remplacer mes données' }).click(),
+    ]);
+    await expect.poll(() => message(page)).toMatch(/^Sauvegarde restaurée/);
+    expect((await compter()).ventes_factures).toBe(0);
+    await page.locator('input[data-role="restaurer-sauvegarde"]').setInputFiles(fichier);
+    await dialogue.getByLabel('Phrase secrète *').fill('Mangue 2026 !');
+    await dialogue.getByRole('button', { name: 'Déchiffrer et restaurer' }).click();
+    await Promise.all([
+      page.waitForEvent('download'),
+      dialogue.getByRole('button', { name: 'Remplacer mes données' }).click(),
+    ]);
+    await expect.poll(() => message(page)).toMatch(/^Sauvegarde restaurée/);
+    const retour = await compter();
+    expect(retour.ventes_factures + retour.clients_repertoire + retour.articles_stock).toBe(total);
 
     // An altered byte: refused like a wrong passphrase.
     enveloppe.donnees[10] = (enveloppe.donnees[10] + 1) % 256;
@@ -198,7 +243,7 @@ describe('settings screen', () => {
     await dialogue.getByLabel('Phrase secrète *').fill('Mangue 2026 !');
     await dialogue.getByRole('button', { name: 'Déchiffrer et restaurer' }).click();
     await dialogue.getByText('Phrase secrète incorrecte ou fichier de sauvegarde invalide.').waitFor();
-    expect((await compter()).journal).toBe(apres.journal);
+    expect((await compter()).journal).toBe(retour.journal);
     await dialogue.getByRole('button', { name: 'Annuler' }).click();
     expect(erreurs).toEqual([]);
     await contexte.close();

@@ -10,6 +10,7 @@
 #include "maj/commandes_maj.h"
 #include "plateforme/programme.h"
 #include "pont/commandes.h"
+#include "sauvegarde/commandes_sauvegarde.h"
 #ifdef VESTRA_AVEC_LAN
 #include "lan/commandes_lan.h"
 #endif
@@ -80,6 +81,7 @@ int main(int argc, char** argv) {
   }
 #endif
   maj::enregistrerCommandesMaj(repartiteur, configurationMaj());
+  sauvegarde::enregistrerCommandesSauvegarde(repartiteur);
   if (options.essai.script) enregistrerCommandesEssai(repartiteur);
 
   return fenetre::demarrer([] { return fenetre::construireDescription(assets::magasinPage()); }, *coquille, repartiteur,

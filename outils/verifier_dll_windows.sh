@@ -3,7 +3,7 @@
 # every Windows has. Prints the subsystem and the imported DLLs of each program given,
 # and fails on any other DLL.
 set -euo pipefail
-systeme='^(kernel32|user32|gdi32|advapi32|shell32|ole32|oleaut32|ws2_32|bcrypt|msvcrt|shlwapi|comctl32|uxtheme|dwmapi|shcore|version|iphlpapi|api-ms-win-[a-z0-9-]+)\.dll$'
+systeme='^(kernel32|user32|gdi32|advapi32|shell32|ole32|oleaut32|ws2_32|bcrypt|crypt32|msvcrt|shlwapi|comctl32|uxtheme|dwmapi|shcore|version|iphlpapi|api-ms-win-[a-z0-9-]+)\.dll$'
 echec=0
 for programme in "$@"; do
   entete=$(x86_64-w64-mingw32-objdump -p "$programme")

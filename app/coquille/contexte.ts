@@ -9,9 +9,6 @@ import type { EntreeConflit } from '../donnees/conflits';
 
 export type { Capacites, Role } from '../comptes/roles';
 
-/** Raised on the window whenever a screen of this page changed business data. */
-export const EVENEMENT_DONNEES_MODIFIEES = 'vestra-donnees-modifiees';
-
 export type Ecran =
   'accueil' | 'module' | 'parametres' | 'mises_a_jour' | 'equipe' | 'journal' | 'formation' | 'aide' | 'apropos';
 
@@ -86,6 +83,10 @@ export interface Coquille {
   conflits: readonly EntreeConflit[];
   /** Appends conflicts after those already pending; the dialog shows the first. */
   ajouterConflits: (entrees: readonly EntreeConflit[]) => void;
+  /** The user set the pending conflicts aside ("Reporter"): they stay listed, the dialog is closed. */
+  conflitsReportes: boolean;
+  /** Opens the conflict dialog again on the first pending conflict. */
+  rouvrirConflits: () => void;
 
   /** Reminder dot of the updates entries. */
   rappelMaj: boolean;

@@ -43,6 +43,8 @@ export function coquilleFactice(surcharge: Partial<Coquille> = {}): Coquille {
     verrouiller: rien,
     conflits: [],
     ajouterConflits: rien,
+    conflitsReportes: false,
+    rouvrirConflits: rien,
     rappelMaj: false,
     definirRappelMaj: rien,
     afficherSurcouche: rien,

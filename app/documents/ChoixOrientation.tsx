@@ -1,5 +1,6 @@
 // Portrait / landscape choice, used by the module tools, the record sheet, the settings and the preview.
 import type { Orientation } from './orientation';
+import './choixOrientation.css';
 
 interface Props {
   valeur: Orientation;

@@ -4,6 +4,7 @@ import { Bouton } from '../commun/ui/Bouton';
 import { useDialogueModal } from '../commun/ui/useDialogueModal';
 import { AutresOptionsPdf } from './AutresOptionsPdf';
 import { EnteteApercu } from './EnteteApercu';
+import { useEcranEtroit } from './useEcranEtroit';
 import { useSuiviTaille } from './useSuiviTaille';
 import {
   actionExporterPdf,
@@ -37,23 +38,6 @@ export interface ProprietesApercu {
   messagesRepli?: MessagesRepli;
   /** Lets the shell's back action close the menu, then the viewer. */
   signalerRetour?: (fermer: () => void) => () => void;
-}
-
-// Narrow screens: the viewer keeps its controls on one compact row, a menu holding the rest.
-const REQUETE_ETROIT = '(max-width: 639px)';
-function useEcranEtroit(): boolean {
-  const [etroit, setEtroit] = useState(
-    () => typeof window !== 'undefined' && window.matchMedia?.(REQUETE_ETROIT).matches === true,
-  );
-  useEffect(() => {
-    const mq = window.matchMedia?.(REQUETE_ETROIT);
-    if (!mq) return;
-    const suivre = () => setEtroit(mq.matches);
-    suivre();
-    mq.addEventListener('change', suivre);
-    return () => mq.removeEventListener('change', suivre);
-  }, []);
-  return etroit;
 }
 
 export function DialogueApercu(props: ProprietesApercu) {

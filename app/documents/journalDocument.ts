@@ -15,7 +15,13 @@ export const horodatageAffiche = (iso: string) =>
     .slice(0, 19);
 
 export function messageVerification(r: ResultatVerification): string {
-  return r.intact ? `Chaîne SHA-256 intacte (${r.total} entrées).` : `Anomalie détectée à l'index ${r.anomalieIndex}.`;
+  if (r.intact) return `Chaîne SHA-256 intacte (${r.total} entrées).`;
+  if (r.manquantes)
+    return (
+      `Anomalie détectée à l'index ${r.anomalieIndex} : ${r.manquantes} entrée(s) manquent à la fin du journal ` +
+      `(${r.total} présentes, ${r.total + r.manquantes} enregistrées auparavant).`
+    );
+  return `Anomalie détectée à l'index ${r.anomalieIndex}.`;
 }
 
 export function documentJournal(

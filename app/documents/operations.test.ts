@@ -101,7 +101,8 @@ describe('file save', () => {
     definirPont(pont(() => '/d/paquet.json'));
     const octets = Uint8Array.from({ length: 3_000_001 }, (_, i) => (i * 7 + 3) % 256);
     expect((await enregistrerOctets('paquet.json', 'application/json', { octets })).ok).toBe(true);
-    expect(base64VersOctets(String(appels[0].args.contenuBase64))).toEqual(octets);
+    // Compared as bytes: a deep comparison of three million elements takes minutes on a busy machine.
+    expect(Buffer.compare(base64VersOctets(String(appels[0].args.contenuBase64)), octets)).toBe(0);
     expect(appels[0].args.ouvrirApres).toBe(false);
     await enregistrerOctets('s.json', 'application/json', { octets, base64: 'AA==' });
     expect(appels[1].args.contenuBase64).toBe('AA==');

@@ -2,7 +2,8 @@
 // the store takes seconds on a modest machine, so a module screen opens on the copy
 // it saw last and replaces it as soon as a fresh read differs. Writes made by the
 // module screens update the copy at once.
-import { lireParLotsDans, requete, transaction } from './base';
+import { texteSur } from './format';
+import { ecouterEcritures, lireParLotsDans, requete, transaction } from './base';
 import { moduleParTable } from './catalogue';
 import { lireTable } from './fiches';
 import type { Fiche, Valeurs } from './types';
@@ -50,11 +51,11 @@ export function signature(fiches: readonly Valeurs[]): string {
   let versions = 0;
   let operations = 0;
   for (const f of fiches) {
-    const m = String(f.modifie_le ?? '');
+    const m = texteSur(f.modifie_le);
     if (m > max) max = m;
-    const v = Number(f.version_enregistrement);
+    const v = typeof f.version_enregistrement === 'number' ? f.version_enregistrement : NaN;
     if (Number.isFinite(v)) versions += v;
-    const op = String(f.op_uuid ?? f.id ?? '');
+    const op = texteSur(f.op_uuid ?? f.id);
     let h = 0x811c9dc5;
     for (let i = 0; i < op.length; i++) h = Math.imul(h ^ op.charCodeAt(i), 0x01000193);
     operations = (operations + (h >>> 0)) % 0x100000000;
@@ -76,6 +77,16 @@ const EN_COURS = new Map<string, { lecture: Promise<Fiche[] | null>; generation:
 // replace the copy that already holds it.
 const GENERATIONS = new Map<string, number>();
 const generation = (table: string) => GENERATIONS.get(table) ?? 0;
+
+// Any committed write to a table, whoever made it (a collaborator's change applied by
+// the team cycle, a restore, an import), makes a read begun before it stale.
+ecouterEcritures((magasins) => {
+  for (const t of magasins) {
+    if (!moduleParTable(t)) continue;
+    GENERATIONS.set(t, generation(t) + 1);
+    EN_COURS.delete(t);
+  }
+});
 
 /**
  * Reads the table from the store. Answers the new rows, or null when they match the

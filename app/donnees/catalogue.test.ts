@@ -133,15 +133,20 @@ describe('catalogue', () => {
     [42, false],
   ])('cash direction of %s', (type, entree) => expect(estEntree({ type_mouvement: type })).toBe(entree));
 
-  it('numbers with prefix, local year and the last four millisecond digits', () => {
-    const d = new Date(2026, 4, 2, 10, 0, 0);
-    const attendu = `VTE-2026-${String(d.getTime()).slice(-4)}`;
-    expect(numeroAuto('VTE', d)).toBe(attendu);
-    const champ = moduleParId('module1').champs[0];
-    expect(valeurAuto(champ, d)).toBe(attendu);
+  it.each([
+    // 2026-05-02T10:00:00.123Z
+    [1777716000123, 'VTE-2026-0123'],
+    [1777716005678, 'VTE-2026-5678'],
+    // Ten seconds later, same four last digits: same proposal.
+    [1777716010123, 'VTE-2026-0123'],
+    // 1999-06-21T21:20:00.000Z
+    [930000000000, 'VTE-1999-0000'],
+  ])('the number proposed at %i is %s', (ms, attendu) => expect(numeroAuto('VTE', new Date(ms))).toBe(attendu));
+
+  it('the first fields of a sale propose its number and the date', () => {
+    const d = new Date(1777716000123);
+    expect(valeurAuto(moduleParId('module1').champs[0], d)).toBe('VTE-2026-0123');
     expect(valeurAuto(moduleParId('module1').champs[1], d)).toBe('02/05/2026');
     expect(valeurAuto(moduleParId('module1').champs[2], d)).toBeUndefined();
-    // Same year and same four last digits: same proposal.
-    expect(numeroAuto('VTE', new Date(d.getTime() + 10000))).toBe(attendu);
   });
 });

@@ -15,7 +15,8 @@ export function nombreFormule(v: unknown): number {
 /** Operand of an indicator: absent or empty is 0, anything else is converted (may give NaN). */
 export function nombreIndicateur(v: unknown): number {
   if (v === undefined || v === null || v === '') return 0;
-  return Number(v);
+  // Only texts, numbers and flags convert: anything else would throw or mean nothing.
+  return typeof v === 'number' || typeof v === 'string' || typeof v === 'boolean' ? Number(v) : NaN;
 }
 
 export const estAnnulee = (f: Valeurs) => f.statut === 'Annulée';

@@ -4,8 +4,10 @@ import { nouvelUuid } from '../commun/aleatoire';
 import { dateDuJour, maintenantIso } from '../commun/temps';
 import { MODULES, evaluerCalcules, moduleParTable } from './catalogue';
 import { requete, transaction, lireTout } from './base';
+import { controlerFiche } from './controleEntrees';
 import { ajouterJournal, ajouterJournalDans, type EntreeJournal } from './journal';
 import type { Fiche, Module, Valeurs } from './types';
+import { versionApresMutation } from './versionMutation';
 
 export interface Tombstone {
   table: string;
@@ -49,39 +51,90 @@ interface EcritureFiches {
   derniereEntree?: EntreeJournal;
 }
 
+/**
+ * The version a save started from (the form's, or a team device's change). A save whose
+ * start is older than the stored record is a conflict, never a silent overwrite.
+ */
+export interface DepartVersion {
+  base: unknown;
+  /** The user chose to keep their version over the stored one. */
+  force?: boolean;
+}
+
+/** Raised by a save that started from an older version than the stored record. */
+export class ConflitVersion extends Error {
+  constructor(readonly stockee: Fiche) {
+    super('Conflit de version : cette fiche a été modifiée ailleurs.');
+    this.name = 'ConflitVersion';
+  }
+}
+
 interface FicheAEcrire {
   fiche: Valeurs;
   id: string;
   opUuid: string;
   /** The id was drawn here: no stored record, no deletion marker can carry it. */
   idNeuf: boolean;
+  depart?: DepartVersion;
+  /** A team device's change: its version comes from the shared rule, not from the count. */
+  equipe?: boolean;
 }
 
-function aEcrire(fiche: Valeurs): FicheAEcrire {
+function aEcrire(fiche: Valeurs, depart?: DepartVersion, equipe = false): FicheAEcrire {
   const donne = texteNonVide(fiche.id);
   return {
     fiche,
     id: donne ?? nouvelUuid(),
     opUuid: texteNonVide(fiche.op_uuid) ?? nouvelUuid(),
     idNeuf: donne === null,
+    depart,
+    equipe,
+  };
+}
+
+/** Members a team device may not set: the principal decides them. */
+const TENUS_PAR_LE_PRINCIPAL = ['version_enregistrement', 'cree_le', 'modifie_le', 'est_exemple', 'est_formation'];
+
+/**
+ * A team device's record as the principal stores it: its business values over the
+ * stored ones, computed fields worked out again as a local save does. A sample stays a
+ * sample unless the change turns it into an ordinary record (as editing it in the form
+ * does); a device can never make a record a sample.
+ */
+function valeursEquipe(table: string, recue: Valeurs, stockee: Fiche | undefined): Valeurs {
+  const propres: Valeurs = { ...recue };
+  for (const cle of TENUS_PAR_LE_PRINCIPAL) delete propres[cle];
+  const module = moduleParTable(table);
+  const fusion = { ...(stockee ?? {}), ...propres };
+  return {
+    ...(module ? evaluerCalcules(module, fusion) : fusion),
+    est_exemple: stockee?.est_exemple === true && recue.est_exemple !== false,
   };
 }
 
 /** One record's save inside the shared transaction: stamp, write, unmark, journal. */
 async function ecrireFicheDans(e: EcritureFiches, a: FicheAEcrire): Promise<Fiche> {
   const { tx, table, formation } = e;
-  const { fiche, id, opUuid } = a;
+  const { id, opUuid } = a;
   const magasin = tx.objectStore(table);
   const stockee = a.idNeuf ? undefined : await requete(magasin.get(id) as IDBRequest<Fiche | undefined>);
   if (stockee && stockee.op_uuid === opUuid) return stockee;
   const maintenant = maintenantIso();
   const versionStockee = Number(stockee?.version_enregistrement);
+  let version = stockee && Number.isFinite(versionStockee) && versionStockee > 0 ? versionStockee + 1 : 1;
+  if (a.depart) {
+    const regle = versionApresMutation(stockee, a.depart.base, a.depart.force === true);
+    if (regle.conflit) throw new ConflitVersion(stockee!);
+    // A team device's change takes the version its server answered; an own save counts on.
+    if (a.equipe) version = regle.version;
+  }
+  const fiche = a.equipe ? valeursEquipe(table, a.fiche, stockee) : a.fiche;
   const nouvelle: Fiche = {
     ...(stockee ?? {}),
     ...fiche,
     id,
     op_uuid: opUuid,
-    version_enregistrement: stockee && Number.isFinite(versionStockee) && versionStockee > 0 ? versionStockee + 1 : 1,
+    version_enregistrement: version,
     cree_le: stockee?.cree_le ?? maintenant,
     modifie_le: maintenant,
     est_formation: formation,
@@ -134,18 +187,87 @@ function ecrireFiches(
   });
 }
 
-/** Saves a record (creation or merge over the stored one). A replay of the same
- * `op_uuid` returns the stored record untouched. */
+/**
+ * Saves a record (creation or merge over the stored one). A replay of the same
+ * `op_uuid` returns the stored record untouched. With `depart`, a save that started
+ * from an older version than the stored one writes nothing and fails with
+ * `ConflitVersion`.
+ */
 export async function enregistrerFiche(
   table: string,
   fiche: Valeurs,
   utilisateur: string,
   formation = false,
   aussi?: EcritureJointe,
+  depart?: DepartVersion,
 ): Promise<Fiche> {
   tableModule(table);
-  const [enregistree] = await ecrireFiches(table, [aEcrire(fiche)], utilisateur, formation, aussi);
+  const [enregistree] = await ecrireFiches(table, [aEcrire(fiche, depart)], utilisateur, formation, aussi);
   return enregistree;
+}
+
+export type ResultatChangementEquipe =
+  | { etat: 'applique'; fiche: Fiche }
+  /** The owner changed the record after the server's copy was made: both wait for a choice. */
+  | { etat: 'conflit'; stockee: Fiche; recue: Fiche }
+  | { etat: 'refuse'; message: string };
+
+const MAX_DETAILS = 200;
+
+/**
+ * Applies a team device's saved record on the principal: checked as any outside record,
+ * business values only (computed fields, sample and training flags and versions are the
+ * principal's), its version by the rule the server applied, so the owner's copy carries
+ * the version the device was told. `aussi` is written in the same transaction whatever
+ * the outcome; a refused or conflicting change leaves a journal entry and nothing else.
+ */
+export async function appliquerChangementEquipe(
+  table: string,
+  recue: unknown,
+  utilisateur: string,
+  depart: DepartVersion,
+  aussi?: EcritureJointe,
+): Promise<ResultatChangementEquipe> {
+  tableModule(table);
+  const controle = controlerFiche(table, recue);
+  if (!controle.ok) {
+    const id = recue && typeof recue === 'object' ? String((recue as Valeurs).id ?? '').slice(0, 64) : '';
+    await transaction(['journal', 'meta'], 'readwrite', async (tx) => {
+      await ajouterJournalDans(
+        tx,
+        utilisateur,
+        'MODIFICATION_EQUIPE_REFUSEE',
+        `${table}:${id}`,
+        controle.message.slice(0, MAX_DETAILS),
+      );
+      if (aussi) await aussi(tx);
+    });
+    return { etat: 'refuse', message: controle.message };
+  }
+  try {
+    const [fiche] = await ecrireFiches(table, [aEcrire(controle.fiche, depart, true)], utilisateur, false, aussi);
+    return { etat: 'applique', fiche };
+  } catch (e) {
+    if (!(e instanceof ConflitVersion)) throw e;
+    await transaction(['journal', 'meta'], 'readwrite', async (tx) => {
+      await ajouterJournalDans(
+        tx,
+        utilisateur,
+        'CONFLIT_EQUIPE',
+        `${table}:${controle.fiche.id}`,
+        `version=${String(e.stockee.version_enregistrement)};base=${String(depart.base)}`.slice(0, MAX_DETAILS),
+      );
+      if (aussi) await aussi(tx);
+    });
+    // The device's record as it would have been stored, for the owner to compare and choose.
+    const recue: Fiche = {
+      ...e.stockee,
+      ...valeursEquipe(table, controle.fiche, e.stockee),
+      id: e.stockee.id,
+      version_enregistrement: controle.fiche.version_enregistrement,
+    };
+    return { etat: 'conflit', stockee: e.stockee, recue };
+  }
 }
 
 /**
@@ -161,7 +283,12 @@ export async function enregistrerFiches(
 ): Promise<Fiche[]> {
   tableModule(table);
   if (liste.length === 0) return [];
-  return ecrireFiches(table, liste.map(aEcrire), utilisateur, formation);
+  return ecrireFiches(
+    table,
+    liste.map((f) => aEcrire(f)),
+    utilisateur,
+    formation,
+  );
 }
 
 /** Deletes records and leaves a deletion marker for each id given. */

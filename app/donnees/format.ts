@@ -29,9 +29,25 @@ export function joursDansMois(annee: number, mois: number): number {
   return new Date(Date.UTC(annee, mois, 0)).getUTCDate();
 }
 
+/**
+ * Any stored value as text, never throwing: a record from outside may hold something
+ * that is not a text, a number or a flag (an object whose `toString` is not a
+ * function, say), and no screen may go blank on it.
+ */
+export function texteSur(valeur: unknown): string {
+  if (valeur === undefined || valeur === null) return '';
+  if (typeof valeur === 'string') return valeur;
+  if (typeof valeur === 'number' || typeof valeur === 'boolean' || typeof valeur === 'bigint') return String(valeur);
+  try {
+    return JSON.stringify(valeur) ?? '';
+  } catch {
+    return '';
+  }
+}
+
 /** Full check of a complete DD/MM/YYYY date. */
 export function validerDate(texte: string): ControleDate {
-  const t = String(texte ?? '').trim();
+  const t = texteSur(texte).trim();
   const m = /^(\d{2})\/(\d{2})\/(\d{4})$/.exec(t);
   if (!m) return { valide: false, erreur: MSG_FORMAT };
   const jour = Number(m[1]);
@@ -45,7 +61,7 @@ export function validerDate(texte: string): ControleDate {
 
 /** Check while typing: flags a bad day or month as soon as its digits are there. */
 export function validerDatePartielle(texte: string, obligatoire = false): ControleDate {
-  const t = String(texte ?? '').trim();
+  const t = texteSur(texte).trim();
   if (t === '') return obligatoire ? { valide: false, erreur: MSG_DATE_OBLIGATOIRE } : { valide: true };
   const chiffres = t.replace(/\D/g, '');
   if (chiffres.length >= 2) {
@@ -62,14 +78,14 @@ export function validerDatePartielle(texte: string, obligatoire = false): Contro
 
 /** YYYY-MM-DD… to DD/MM/YYYY; any other text is returned unchanged. */
 export function isoVersDateFr(texte: string): string {
-  const t = String(texte ?? '');
+  const t = texteSur(texte);
   const m = /^(\d{4})-(\d{2})-(\d{2})/.exec(t.trim());
   return m ? `${m[3]}/${m[2]}/${m[1]}` : t;
 }
 
 /** Rebuilds the shown date text from what was typed or pasted. */
 export function masquerDate(texte: string): string {
-  const t = String(texte ?? '').trim();
+  const t = texteSur(texte).trim();
   if (/^\d{4}-\d{2}-\d{2}/.test(t)) return isoVersDateFr(t);
   const c = t.replace(/\D/g, '').slice(0, 8);
   if (c.length <= 2) return c;
@@ -129,7 +145,7 @@ function effacerSelection(texte: string, debut: number, fin: number): string {
  * or the whole text selected).
  */
 export function editerDate(texte: string, debut: number, fin: number, touche: string): EditionDate | null {
-  const t = String(texte ?? '');
+  const t = texteSur(texte);
   const a = Math.max(0, Math.min(debut, fin, t.length));
   const b = Math.min(t.length, Math.max(debut, fin));
   if (!FORME_DATE.test(t)) return null;
@@ -183,7 +199,7 @@ export function editerDate(texte: string, debut: number, fin: number, touche: st
  * month left empty for a moment is not read from the year's digits.
  */
 export function validerDateEnPlace(texte: string, obligatoire = false): ControleDate {
-  const t = String(texte ?? '').trim();
+  const t = texteSur(texte).trim();
   if (!t.includes('/')) return validerDatePartielle(t, obligatoire);
   if (t === '') return obligatoire ? { valide: false, erreur: MSG_DATE_OBLIGATOIRE } : { valide: true };
   const [jour, mois] = t.split('/');
@@ -196,8 +212,8 @@ export function validerDateEnPlace(texte: string, obligatoire = false): Controle
 
 /** DD/MM/YYYY → YYYY-MM-DD for comparisons; other texts as they are. */
 export function dateFrVersTri(texte: string): string {
-  const m = /^(\d{2})\/(\d{2})\/(\d{4})$/.exec(String(texte ?? '').trim());
-  return m ? `${m[3]}-${m[2]}-${m[1]}` : String(texte ?? '');
+  const m = /^(\d{2})\/(\d{2})\/(\d{4})$/.exec(texteSur(texte).trim());
+  return m ? `${m[3]}-${m[2]}-${m[1]}` : texteSur(texte);
 }
 
 // ---------------------------------------------------------------- field kinds
@@ -264,7 +280,7 @@ const motSeul = (texte: string, mot: string) =>
 /** The field holds money. */
 export function estChampMontant(cle: string, type: string): boolean {
   if (type === 'montant') return true;
-  const k = String(cle ?? '').toLowerCase();
+  const k = texteSur(cle).toLowerCase();
   if (contientUn(k, EXCLUS_MONTANT)) return false;
   if (type === 'calcule' || type === 'entier' || type === 'decimal') return contientUn(k, MOTS_MONTANT);
   return false;
@@ -273,16 +289,16 @@ export function estChampMontant(cle: string, type: string): boolean {
 const sansAccents = (t: string) => t.normalize('NFD').replace(/[\u0300-\u036f]/g, '');
 
 export function estChampKilometrage(cle: string, libelle: string): boolean {
-  const k = String(cle ?? '').toLowerCase();
+  const k = texteSur(cle).toLowerCase();
   // "Kilométrage" must count as well as "kilometrage".
-  const tout = sansAccents(`${k} ${String(libelle ?? '').toLowerCase()}`);
+  const tout = sansAccents(`${k} ${texteSur(libelle).toLowerCase()}`);
   if (!(tout.includes('kilometr') || motSeul(tout, 'km'))) return false;
   return !contientUn(k, ['tarif', 'prix', 'cout', 'montant']);
 }
 
 export function estChampPourcentage(cle: string, libelle: string): boolean {
-  const k = String(cle ?? '').toLowerCase();
-  const l = String(libelle ?? '').toLowerCase();
+  const k = texteSur(cle).toLowerCase();
+  const l = texteSur(libelle).toLowerCase();
   const tout = `${k} ${l}`;
   const marque =
     tout.includes('_pct') ||
@@ -322,7 +338,7 @@ export const MSG_NOMBRE_TROP_LONG = `Nombre trop long : ${CHIFFRES_EXACTS} chiff
 
 /** Significant digits of a typed number (leading zeros and the decimals' trailing zeros left out). */
 export function chiffresSignificatifs(texte: string): number {
-  const t = String(texte ?? '')
+  const t = texteSur(texte)
     .replace(/[\s\u00A0\u202F]/g, '')
     .replace(',', '.');
   const [ent = '', dec = ''] = t.replace(/[^0-9.]/g, '').split('.');
@@ -348,7 +364,7 @@ const DANS_FCFA = /\bF CFA\b/g;
  * the ordinary spaces of the formatting functions.
  */
 export function insecables(texte: string): string {
-  const t = String(texte ?? '');
+  const t = texteSur(texte);
   if (!/\d[ \u202F]/.test(t)) return t;
   return t.replace(ENTRE_GROUPES, `$1${NBSP}`).replace(AVANT_UNITE, `$1${NBSP}`).replace(DANS_FCFA, `F${NBSP}CFA`);
 }
@@ -376,7 +392,7 @@ export function nombreFr(n: number, decimales: number): string {
 export function lireNombreTexte(valeur: unknown): number {
   if (typeof valeur === 'number') return valeur;
   if (valeur === undefined || valeur === null || typeof valeur === 'boolean') return NaN;
-  const t = String(valeur)
+  const t = texteSur(valeur)
     .replace(/[\s\u00A0\u202F]/g, '')
     .replace(',', '.');
   return Number(t);
@@ -384,7 +400,7 @@ export function lireNombreTexte(valeur: unknown): number {
 
 /** Whole units, digits grouped by three, currency after a space. */
 export function formaterMontant(valeur: unknown, devise: string = DEVISE_DEFAUT): string {
-  let n = typeof valeur === 'number' ? valeur : Number(valeur);
+  let n = typeof valeur === 'number' ? valeur : typeof valeur === 'string' ? Number(valeur) : NaN;
   if (!Number.isFinite(n)) n = 0;
   const arrondi = Math.round(n);
   const signe = arrondi < 0 ? '-' : '';
@@ -396,7 +412,7 @@ export function formaterMontantAffiche(valeur: unknown, devise: string = DEVISE_
   return formaterMontant(valeur, devise).replace(/ /g, NBSP);
 }
 
-const estVide = (v: unknown) => v === undefined || v === null || String(v).trim() === '';
+const estVide = (v: unknown) => v === undefined || v === null || texteSur(v).trim() === '';
 
 /** Display text of one stored value. */
 export function formaterValeur(champ: ChampFormat, valeur: unknown, devise: string = DEVISE_DEFAUT): string {
@@ -417,13 +433,13 @@ export function formaterValeur(champ: ChampFormat, valeur: unknown, devise: stri
     if (champ.type === 'entier') return nombreFr(n, 0);
     if (champ.type === 'decimal') return nombreFr(n, 2);
   }
-  const texte = typeof valeur === 'number' ? nombreBrut(valeur) : String(valeur).trim();
+  const texte = typeof valeur === 'number' ? nombreBrut(valeur) : texteSur(valeur).trim();
   return texte === '' ? '—' : texte;
 }
 
 /** Value of a number input after a keystroke: a number, or '' when the text holds none. */
 export function lireSaisieNumerique(texte: string, decimal = false): number | '' {
-  let t = String(texte ?? '')
+  let t = texteSur(texte)
     .replace(/[\s\u00A0\u202F]/g, '')
     .replace(',', '.');
   t = decimal ? t.replace(/[^0-9.-]/g, '') : t.replace(/[^0-9-]/g, '');
@@ -436,9 +452,9 @@ export function lireSaisieNumerique(texte: string, decimal = false): number | ''
 /** Text shown in a number input: raw while focused, grouped otherwise. */
 export function afficherSaisieNumerique(valeur: unknown, type: string, focus: boolean): string {
   if (valeur === undefined || valeur === null || valeur === '') return '';
-  if (focus) return typeof valeur === 'number' ? nombreBrut(valeur) : String(valeur);
+  if (focus) return typeof valeur === 'number' ? nombreBrut(valeur) : texteSur(valeur);
   const n = lireNombreTexte(valeur);
-  if (!Number.isFinite(n)) return String(valeur);
+  if (!Number.isFinite(n)) return texteSur(valeur);
   if (type === 'decimal') return nombreFr(n, 4);
   const t = Math.trunc(n);
   return `${t < 0 ? '-' : ''}${grouper(chiffres(Math.abs(t)))}`;
@@ -446,6 +462,6 @@ export function afficherSaisieNumerique(valeur: unknown, type: string, focus: bo
 
 /** Keys that make a text input a telephone input. */
 export function estChampTelephone(cle: string): boolean {
-  const k = String(cle ?? '').toLowerCase();
+  const k = texteSur(cle).toLowerCase();
   return k.includes('telephone') || k.includes('tel') || k.includes('whatsapp');
 }

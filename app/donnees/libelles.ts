@@ -1,6 +1,6 @@
 // Short labels, placeholders, hints and column compatibility of form fields.
 // Descriptor labels are written for documents; forms and document columns need shorter ones.
-import { DEVISE_DEFAUT, estChampKilometrage, estChampMontant, estChampTelephone } from './format';
+import { DEVISE_DEFAUT, estChampKilometrage, estChampMontant, estChampTelephone, texteSur } from './format';
 import { DICTIONNAIRE_LIBELLES, MENTION_DEVISE, MOTIFS_LIBELLES, REECRITURES } from './libellesTables';
 
 /** The descriptor properties read here (a catalogue field satisfies it). */
@@ -35,7 +35,7 @@ const MOT_FINAL = /\s+(?:au|aux|de|du|des|d['’]|l['’]|la|le|les|et|ou|en|à|
 
 /** Drops a trailing separator run and one trailing short word, collapses spaces. */
 export function raccourcirLibelle(texte: string): string {
-  let t = String(texte ?? '').replace(SEPARATEURS_FINAUX, '');
+  let t = texteSur(texte).replace(SEPARATEURS_FINAUX, '');
   t = t.replace(MOT_FINAL, '');
   return t.replace(/\s+/gu, ' ').trim();
 }
@@ -48,7 +48,7 @@ const MOYENS = new Set([...'frtj-/']);
 /** Estimated width in em of a label. */
 export function largeurEstimee(texte: string): number {
   let somme = 0;
-  for (const c of String(texte ?? '')) {
+  for (const c of texteSur(texte)) {
     if (LARGES.has(c)) somme += 0.9;
     else if (CAPITALES.has(c)) somme += 0.66;
     else if (c === 'm' || c === 'w') somme += 0.76;
@@ -63,16 +63,14 @@ const majusculeInitiale = (t: string) => (t ? t.charAt(0).toUpperCase() + t.slic
 const echapper = (t: string) => t.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
 
 function libelleComplet(champ: ChampLibelle): string {
-  return String(champ.libelle || champ.cle || '').trim();
+  return texteSur(champ.libelle || champ.cle).trim();
 }
 
 /** Short label before its currency suffix. */
 function libelleCourtBrut(champ: ChampLibelle): string {
   const complet = libelleComplet(champ);
   const travail = complet.replace(MENTION_DEVISE, '').trim();
-  const cle = String(champ.cle ?? '')
-    .toLowerCase()
-    .trim();
+  const cle = texteSur(champ.cle).toLowerCase().trim();
   const duDictionnaire = Object.prototype.hasOwnProperty.call(DICTIONNAIRE_LIBELLES, cle)
     ? DICTIONNAIRE_LIBELLES[cle]
     : undefined;
@@ -175,7 +173,7 @@ const TEXTE_COURT_CONTIENT = [
 /** A one-line text field that may share a line. */
 export function estTexteCourt(champ: ChampLibelle): boolean {
   if (champ.type !== 'texte' || champ.reference) return false;
-  const k = String(champ.cle ?? '').toLowerCase();
+  const k = texteSur(champ.cle).toLowerCase();
   if (TEXTE_JAMAIS_COURT.some((m) => k.includes(m))) return false;
   if (champ.auto) return true;
   if (TEXTE_COURT_DEBUT.some((m) => k.startsWith(m))) return true;
@@ -184,13 +182,13 @@ export function estTexteCourt(champ: ChampLibelle): boolean {
 }
 
 const SELECT_LARGE = ['pays', 'devise', 'modalite', 'mode_calcul', 'type_contrat', 'type_dossier', 'nature_piece'];
-export const optionLongue = (champ: ChampLibelle) => (champ.options ?? []).some((o) => String(o).length > 24);
+export const optionLongue = (champ: ChampLibelle) => (champ.options ?? []).some((o) => texteSur(o).length > 24);
 
 function demiColonne(champ: ChampLibelle, largeur: number): boolean {
   if (champ.reference || champ.type === 'textarea' || largeur > 9.6) return false;
   if (['date', 'montant', 'entier', 'decimal', 'calcule', 'statut'].includes(champ.type)) return true;
   if (champ.type === 'select') {
-    const k = String(champ.cle ?? '').toLowerCase();
+    const k = texteSur(champ.cle).toLowerCase();
     return !optionLongue(champ) && !SELECT_LARGE.some((m) => k.includes(m));
   }
   return estTexteCourt(champ);
@@ -217,7 +215,7 @@ function placeholderChamp(champ: ChampLibelle, base: string): string {
 }
 
 function hintChamp(champ: ChampLibelle, base: string): string {
-  for (const m of String(champ.libelle ?? '').matchAll(/\(([^)]*)\)/gu)) {
+  for (const m of texteSur(champ.libelle).matchAll(/\(([^)]*)\)/gu)) {
     const dedans = m[1].trim();
     if (dedans !== '' && !MENTIONS_SANS_AIDE.has(dedans.toLowerCase())) return majusculeInitiale(dedans);
   }

@@ -47,7 +47,7 @@ describe('fusionListesTombstones', () => {
 });
 
 describe('appliquerTombstones', () => {
-  it('deletes what the markers name whatever the version, journals the count, and keeps every marker', async () => {
+  it('deletes what the markers name whatever the version, journals the count, and keeps the markers that name a record', async () => {
     const a = await enregistrerFiche('clients_repertoire', { nom_complet: 'A' }, 'awa');
     await enregistrerFiche('clients_repertoire', { id: a.id, nom_complet: 'A modifié après' }, 'awa');
     const b = await enregistrerFiche('ventes_factures', { numero: 'V1' }, 'awa');
@@ -61,8 +61,6 @@ describe('appliquerTombstones', () => {
     expect((await lireTombstones()).map((t) => `${t.table}|${t.id}`)).toEqual([
       `clients_repertoire|${a.id}`,
       'ventes_factures|absent',
-      `inconnue|${b.id}`,
-      'ventes_factures|',
     ]);
     const derniere = (await lireJournal()).at(-1)!;
     expect([derniere.utilisateur, derniere.action, derniere.cible, derniere.details]).toEqual([

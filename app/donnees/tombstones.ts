@@ -3,11 +3,20 @@
 import { requete, transaction } from './base';
 import { TABLES_MODULES } from './catalogue';
 import { copieSupprimee } from './cacheTables';
+import { estTableModule } from './controleEntrees';
 import { ajouterJournalDans } from './journal';
 import { CLE_TOMBSTONES, MAX_TOMBSTONES, type Tombstone } from './fiches';
 
 const cleMarqueur = (t: { table?: unknown; id?: unknown }) => `${String(t.table)}|${String(t.id)}`;
 const estMarqueur = (t: unknown): t is Tombstone => !!t && typeof t === 'object' && !Array.isArray(t);
+
+/**
+ * A received marker worth keeping: it names a record of a module table. Markers of
+ * tables this program does not have, or without an id, delete nothing and must never
+ * push real markers out of the bounded list.
+ */
+export const marqueurUtile = (t: unknown): t is Tombstone =>
+  estMarqueur(t) && estTableModule(t.table) && typeof t.id === 'string' && t.id !== '';
 
 /**
  * Stored markers first, then the received ones: a received marker for a pair already
@@ -33,9 +42,36 @@ async function fusionnerDans(tx: IDBTransaction, recus: readonly Tombstone[]): P
   return liste;
 }
 
-/** Merges received markers into the stored list; answers the new list. */
+/** Merges received markers (those naming a module record) into the stored list; answers the new list. */
 export function fusionnerTombstones(recus: readonly Tombstone[]): Promise<Tombstone[]> {
-  return transaction(['meta'], 'readwrite', (tx) => fusionnerDans(tx, recus));
+  return transaction(['meta'], 'readwrite', (tx) => fusionnerDans(tx, recus.filter(marqueurUtile)));
+}
+
+/**
+ * Inside the caller's read-write transaction over the module tables, `meta` and
+ * `journal`: deletes the local records the markers name, merges the useful markers and
+ * journals the deletions. Answers the ids deleted per table.
+ */
+export async function appliquerTombstonesDans(
+  tx: IDBTransaction,
+  recus: readonly Tombstone[],
+  utilisateur: string,
+): Promise<Map<string, string[]>> {
+  const utiles = recus.filter(marqueurUtile);
+  const parTable = new Map<string, string[]>();
+  let supprimes = 0;
+  for (const t of utiles) {
+    const magasin = tx.objectStore(t.table);
+    if ((await requete(magasin.count(t.id))) === 0) continue;
+    await requete(magasin.delete(t.id));
+    const ids = parTable.get(t.table);
+    if (ids) ids.push(t.id);
+    else parTable.set(t.table, [t.id]);
+    supprimes++;
+  }
+  if (utiles.length > 0) await fusionnerDans(tx, utiles);
+  if (supprimes > 0) await ajouterJournalDans(tx, utilisateur, 'SYNC_TOMBSTONES', 'sync_locale', `nb=${supprimes}`);
+  return parTable;
 }
 
 /**
@@ -44,22 +80,14 @@ export function fusionnerTombstones(recus: readonly Tombstone[]): Promise<Tombst
  * Answers the number of records deleted.
  */
 export async function appliquerTombstones(recus: readonly Tombstone[], utilisateur: string): Promise<number> {
-  const tables = new Set<string>(TABLES_MODULES);
-  const parTable = new Map<string, string[]>();
-  let supprimes = 0;
-  await transaction([...TABLES_MODULES, 'meta', 'journal'], 'readwrite', async (tx) => {
-    for (const t of recus) {
-      if (!estMarqueur(t) || !tables.has(String(t.table)) || typeof t.id !== 'string' || t.id === '') continue;
-      const magasin = tx.objectStore(t.table);
-      if ((await requete(magasin.count(t.id))) === 0) continue;
-      await requete(magasin.delete(t.id));
-      parTable.set(t.table, [...(parTable.get(t.table) ?? []), t.id]);
-      supprimes++;
-    }
-    await fusionnerDans(tx, recus);
-    if (supprimes > 0) await ajouterJournalDans(tx, utilisateur, 'SYNC_TOMBSTONES', 'sync_locale', `nb=${supprimes}`);
-  });
+  const parTable = await transaction([...TABLES_MODULES, 'meta', 'journal'], 'readwrite', (tx) =>
+    appliquerTombstonesDans(tx, recus, utilisateur),
+  );
   // Once committed, the screens' copies follow.
-  for (const [table, ids] of parTable) copieSupprimee(table, ids);
+  let supprimes = 0;
+  for (const [table, ids] of parTable) {
+    copieSupprimee(table, ids);
+    supprimes += ids.length;
+  }
   return supprimes;
 }

@@ -5,7 +5,7 @@ import { lazy, Suspense, useCallback, useMemo, useRef, useState } from 'react';
 import produit from '../../produit.json';
 import { capacitesRole, normaliserRole } from '../comptes/roles';
 import { EcranVerrouillage } from '../comptes/EcranVerrouillage';
-import { ContexteCoquille, EVENEMENT_DONNEES_MODIFIEES, type Coquille } from '../coquille/contexte';
+import { ContexteCoquille, type Coquille } from '../coquille/contexte';
 import { identiteCourante, paysParCode, type Structure } from '../donnees/identite';
 import { Chargement } from './Chargement';
 import { EnTeteSimple } from './EnTeteSimple';
@@ -51,7 +51,8 @@ export function Application() {
   const telephone = disposition === 'telephone';
   useClavierVirtuel();
   const { comptages, recompter } = useComptages();
-  const { conflits, ajouterConflits, retirerPremier, reporterConflits } = useConflits();
+  const { conflits, conflitsReportes, ajouterConflits, retirerPremier, reporterConflits, rouvrirConflits } =
+    useConflits();
   const { fermetures, surcouche, afficherSurcouche, signalerSurcouche, fermerSurcouches } = useSurcouches();
   // Navigation requests are checked against the rights of the session open when they come.
   const droits = useRef<DroitsNavigation>({ capacites: capacitesRole('lecteur'), secondaire: false });
@@ -118,10 +119,9 @@ export function Application() {
     },
     [ouvrirModule],
   );
-  // Counts follow at once; team work (when the LAN server runs) hears of it too.
+  // Counts follow at once; team work hears of every committed write from the store itself.
   const donneesModifiees = useCallback(() => {
     void recompter();
-    window.dispatchEvent(new Event(EVENEMENT_DONNEES_MODIFIEES));
   }, [recompter]);
 
   const coquille: Coquille = useMemo(
@@ -158,6 +158,8 @@ export function Application() {
       verrouiller: session.verrouiller,
       conflits,
       ajouterConflits,
+      conflitsReportes,
+      rouvrirConflits,
       rappelMaj,
       definirRappelMaj,
       afficherSurcouche,
@@ -191,6 +193,8 @@ export function Application() {
       session.verrouiller,
       conflits,
       ajouterConflits,
+      conflitsReportes,
+      rouvrirConflits,
       rappelMaj,
       afficherSurcouche,
     ],

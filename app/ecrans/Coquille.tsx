@@ -5,15 +5,16 @@ import produit from '../../produit.json';
 import { Bouton } from '../commun/ui/Bouton';
 import { Dialogue } from '../commun/ui/Dialogue';
 import { Icone } from '../commun/ui/Icone';
+import { LimiteErreur } from '../commun/ui/LimiteErreur';
 import { TitreAjuste } from '../commun/ui/TitreAjuste';
 import { MODULES, moduleParId } from '../donnees/catalogue';
 import { useCoquille } from '../coquille/contexte';
 import { BanniereDemandes } from '../equipe/BanniereDemandes';
-import { brancher, debrancher } from '../equipe/equipe';
 import { BanniereConnexion } from '../secondaire/BanniereConnexion';
 import { resoudreConflitWifi } from '../secondaire/session';
 import { ECRANS, accesAutorise, type Ecran, type EtatNavigation } from './navigation';
 import { EcranAccueil } from './EcranAccueil';
+import { useEquipePrincipal } from './useEquipePrincipal';
 
 const EcranModule = lazy(() => import('../modules/EcranModule').then((m) => ({ default: m.EcranModule })));
 const EcranJournal = lazy(() => import('./EcranJournal').then((m) => ({ default: m.EcranJournal })));
@@ -76,18 +77,7 @@ export function Coquille(props: Props) {
   const description = ECRANS[ecranAffiche];
   const module = moduleParId(nav.moduleId);
 
-  // Team work of the principal: collaborators' changes are applied whatever screen shows.
-  const { recompter, rechargerComptes } = c;
-  const identiteRef = useRef(c.identite);
-  identiteRef.current = c.identite;
-  useEffect(() => {
-    if (secondaire) return;
-    void brancher({ recompter, rechargerComptes, identite: () => identiteRef.current }, etatWifiDemarrage).catch(() => {
-      /* the team screen shows the server as stopped */
-    });
-    // Locked or gone: the host keeps the changes it received until the next pull.
-    return debrancher;
-  }, [secondaire, recompter, rechargerComptes, etatWifiDemarrage]);
+  const { resoudreConflitPrincipal } = useEquipePrincipal(secondaire, etatWifiDemarrage);
 
   // The reminder dot of the updates entries; a team device is offered no updates.
   const { definirRappelMaj } = c;
@@ -336,7 +326,12 @@ export function Coquille(props: Props) {
                 ))}
             </div>
           )}
-          <Suspense fallback={<p className="v-attente">Chargement...</p>}>{contenu}</Suspense>
+          <LimiteErreur
+            cle={`${ecranAffiche}-${nav.moduleId}-${nav.entree}`}
+            retourAccueil={() => c.ouvrirEcran('accueil', true)}
+          >
+            <Suspense fallback={<p className="v-attente">Chargement...</p>}>{contenu}</Suspense>
+          </LimiteErreur>
         </main>
       </div>
 
@@ -421,12 +416,12 @@ export function Coquille(props: Props) {
           quitter sans enregistrer ?
         </p>
       </Dialogue>
-      {c.conflits.length > 0 && (
+      {c.conflits.length > 0 && !c.conflitsReportes && (
         <Suspense fallback={null}>
           <DialogueConflits
             resolu={props.conflitResolu}
             reporter={props.reporterConflits}
-            resoudreWifi={secondaire ? resoudreConflitWifi : undefined}
+            resoudreWifi={secondaire ? resoudreConflitWifi : resoudreConflitPrincipal}
           />
         </Suspense>
       )}

@@ -60,6 +60,19 @@ export function EcranAccueil({ versionAccueil, fermerVersionAccueil }: Props) {
 
   return (
     <div className="v-accueil">
+      {c.conflits.length > 0 && c.conflitsReportes && (
+        <section className="v-carte v-carte--conflits" aria-label="Conflits à arbitrer">
+          <p>
+            <strong>{c.conflits.length} conflit(s) de synchronisation à arbitrer</strong>
+          </p>
+          <p className="v-doux">Mis de côté avec « Reporter » : rien n'est écrit tant que vous n'avez pas choisi.</p>
+          <div className="v-rangee">
+            <Bouton variante="primaire" onClick={c.rouvrirConflits}>
+              Arbitrer les conflits
+            </Bouton>
+          </div>
+        </section>
+      )}
       {versionAccueil && (
         <section className="v-carte v-carte--maj" aria-label="Nouvelle version installée">
           <p>

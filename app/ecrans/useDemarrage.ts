@@ -7,6 +7,7 @@ import type { Compte } from '../comptes/compte';
 import { CLE_SESSION, sessionAuDemarrage, type EtatSessionDemarrage } from '../comptes/session';
 import { lireIdentite, type Structure } from '../donnees/identite';
 import { hotePresent } from '../natif/pont';
+import { garderTeteJournal } from '../natif/teteJournal';
 import type { Detection } from '../secondaire/detection';
 import { lireIndices, peutEtreSecondaire } from '../secondaire/indices';
 import { etatServeurWifi } from './raccordements';
@@ -31,9 +32,12 @@ export function useDemarrage(actions: ActionsDemarrage) {
 
   useEffect(() => {
     let fini = false;
+    let arreterTete: (() => void) | null = null;
     (async () => {
       await ouvrirBase();
       performance.mark?.('vestra-base');
+      // The journal's head kept outside the store from the first entry on.
+      if (!fini) arreterTete = garderTeteJournal();
       // Only a page that may be a team device asks the principal (and loads that code).
       if (peutEtreSecondaire(lireIndices(), hotePresent())) {
         const { detecterModeSecondaire } = await import('../secondaire/detection');
@@ -76,6 +80,7 @@ export function useDemarrage(actions: ActionsDemarrage) {
     });
     return () => {
       fini = true;
+      arreterTete?.();
     };
   }, [a]);
 

@@ -19,27 +19,43 @@ export function AppareilsConnectes({ sessions }: { sessions: readonly SessionWif
           Aucun collaborateur connecté pour l'instant. Invitez un membre ci-dessous en saisissant son nom et son rôle.
         </p>
       ) : (
-        <div className="e-table">
-          <table>
-            <thead>
-              <tr>
-                <th scope="col">Collaborateur</th>
-                <th scope="col">Rôle</th>
-                <th scope="col">Appareil</th>
-                <th scope="col">Dernière activité</th>
-                <th scope="col">Action</th>
+        <div className="e-table e-table--cartes">
+          <table role="table">
+            <thead role="rowgroup">
+              <tr role="row">
+                <th role="columnheader" scope="col">
+                  Collaborateur
+                </th>
+                <th role="columnheader" scope="col">
+                  Rôle
+                </th>
+                <th role="columnheader" scope="col">
+                  Appareil
+                </th>
+                <th role="columnheader" scope="col">
+                  Dernière activité
+                </th>
+                <th role="columnheader" scope="col">
+                  Action
+                </th>
               </tr>
             </thead>
-            <tbody>
+            <tbody role="rowgroup">
               {sessions.map((s) => (
-                <tr key={s.token}>
-                  <td>
+                <tr role="row" key={s.token}>
+                  <td role="cell" data-libelle="Collaborateur">
                     {s.nom_complet} ({s.identifiant})
                   </td>
-                  <td>{libelleRole(s.role)}</td>
-                  <td>{s.device_label}</td>
-                  <td>{heure(Number(s.derniere_activite_ms))}</td>
-                  <td>
+                  <td role="cell" data-libelle="Rôle">
+                    {libelleRole(s.role)}
+                  </td>
+                  <td role="cell" data-libelle="Appareil">
+                    {s.device_label}
+                  </td>
+                  <td role="cell" data-libelle="Dernière activité">
+                    {heure(Number(s.derniere_activite_ms))}
+                  </td>
+                  <td role="cell" data-libelle="Action">
                     <Bouton onClick={async () => definirMessageEquipe(await retirerAppareil(s, utilisateur))}>
                       Retirer
                     </Bouton>

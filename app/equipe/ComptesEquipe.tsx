@@ -24,27 +24,49 @@ export function ComptesEquipe() {
   return (
     <section className="v-carte e-carte" aria-labelledby="equipe-comptes">
       <h2 id="equipe-comptes">Comptes de l'équipe ({c.comptes.length})</h2>
-      <div className="e-table">
-        <table>
-          <thead>
-            <tr>
-              <th scope="col">Identifiant</th>
-              <th scope="col">Nom complet</th>
-              <th scope="col">Rôle</th>
-              <th scope="col">Mode</th>
-              <th scope="col">Statut</th>
-              <th scope="col">Action</th>
+      <div className="e-table e-table--cartes">
+        <table role="table">
+          <thead role="rowgroup">
+            <tr role="row">
+              <th role="columnheader" scope="col">
+                Identifiant
+              </th>
+              <th role="columnheader" scope="col">
+                Nom complet
+              </th>
+              <th role="columnheader" scope="col">
+                Rôle
+              </th>
+              <th role="columnheader" scope="col">
+                Mode
+              </th>
+              <th role="columnheader" scope="col">
+                Statut
+              </th>
+              <th role="columnheader" scope="col">
+                Action
+              </th>
             </tr>
           </thead>
-          <tbody>
+          <tbody role="rowgroup">
             {c.comptes.map((compte) => (
-              <tr key={compte.id}>
-                <td>{compte.identifiant}</td>
-                <td>{compte.nom_complet}</td>
-                <td>{libelleRole(compte.role)}</td>
-                <td>{compte.role === 'proprietaire' ? '—' : compte.express_wifi ? 'Rapide' : 'Personnalisé'}</td>
-                <td>{compte.actif === true ? 'Actif' : 'Révoqué'}</td>
-                <td>
+              <tr role="row" key={compte.id}>
+                <td role="cell" data-libelle="Identifiant">
+                  {compte.identifiant}
+                </td>
+                <td role="cell" data-libelle="Nom complet">
+                  {compte.nom_complet}
+                </td>
+                <td role="cell" data-libelle="Rôle">
+                  {libelleRole(compte.role)}
+                </td>
+                <td role="cell" data-libelle="Mode">
+                  {compte.role === 'proprietaire' ? '—' : compte.express_wifi ? 'Rapide' : 'Personnalisé'}
+                </td>
+                <td role="cell" data-libelle="Statut">
+                  {compte.actif === true ? 'Actif' : 'Révoqué'}
+                </td>
+                <td role="cell" data-libelle="Action">
                   {compte.role === 'proprietaire' ? (
                     'Patron'
                   ) : (

@@ -10,7 +10,7 @@ import { ComptesEquipe } from './ComptesEquipe';
 import { definirMessageEquipe, useEquipe } from './equipe';
 import { AppareilsConnectes } from './AppareilsConnectes';
 import { FormulaireInvitation } from './FormulaireInvitation';
-import { InvitationAffichee } from './InvitationAffichee';
+import { InvitationAffichee, TEXTE_SANS_RESEAU, adresseJoignable } from './InvitationAffichee';
 import { documentEquipe, nomFichierEquipe } from './rapportEquipe';
 import { VerificationCode } from './VerificationCode';
 import './equipe.css';
@@ -18,7 +18,10 @@ import './equipe.css';
 export function EcranEquipe({ synchro }: { synchro: ReactNode }) {
   const c = useCoquille();
   const { rechargerComptes } = c;
-  const { serveur, message, invitationAffichee } = useEquipe();
+  const { serveur, message, invitationAffichee, invitations } = useEquipe();
+  const invitationStockee = invitationAffichee && invitations.find((i) => i.code === invitationAffichee.code);
+  const demandeInvitation =
+    invitationAffichee && serveur.actif ? serveur.demandes.find((d) => d.code === invitationAffichee.code) : undefined;
   const [reseau, setReseau] = useState('Wi-Fi Équipe');
   const [enCours, setEnCours] = useState(false);
 
@@ -76,6 +79,11 @@ export function EcranEquipe({ synchro }: { synchro: ReactNode }) {
             {serveur.actif ? 'Arrêter le partage Wi-Fi' : 'Activer le partage Wi-Fi local'}
           </Bouton>
         </div>
+        {serveur.actif && !adresseJoignable(serveur.url_base) && (
+          <p className="v-message v-message--erreur" role="alert">
+            {TEXTE_SANS_RESEAU}
+          </p>
+        )}
       </section>
 
       {message && (
@@ -89,7 +97,14 @@ export function EcranEquipe({ synchro }: { synchro: ReactNode }) {
 
       {serveur.actif && <AppareilsConnectes sessions={serveur.sessions} />}
       <FormulaireInvitation reseau={reseau} definirReseau={setReseau} />
-      {invitationAffichee && <InvitationAffichee invitation={invitationAffichee} reseau={reseau} />}
+      {invitationAffichee && (
+        <InvitationAffichee
+          invitation={invitationAffichee}
+          reseau={reseau}
+          statut={String(invitationStockee?.statut ?? invitationAffichee.statut)}
+          demande={demandeInvitation}
+        />
+      )}
       <VerificationCode />
       <ComptesEquipe />
       {synchro}

@@ -12,6 +12,12 @@ interface Props {
   definirReseau: (v: string) => void;
 }
 
+const ROLES_INVITATION = [
+  ['gestionnaire', 'Gestionnaire (écriture + suppression + audit)'],
+  ['operateur', 'Opérateur (saisie, sans suppression)'],
+  ['lecteur', 'Lecteur (consultation seule)'],
+] as const;
+
 export function FormulaireInvitation({ reseau, definirReseau }: Props) {
   const c = useCoquille();
   const { rechargerComptes } = c;
@@ -64,15 +70,22 @@ export function FormulaireInvitation({ reseau, definirReseau }: Props) {
             />
           )}
         </Champ>
-        <Champ libelle="Rôle dans l'équipe *" largeur="360px">
-          {(id) => (
-            <select id={id} className="v-saisie" value={role} onChange={(e) => setRole(e.target.value)}>
-              <option value="gestionnaire">Gestionnaire (écriture + suppression + audit)</option>
-              <option value="operateur">Opérateur (saisie, sans suppression)</option>
-              <option value="lecteur">Lecteur (consultation seule)</option>
-            </select>
-          )}
-        </Champ>
+        {/* Choices shown whole, each on its own line when room is short: a list would cut them. */}
+        <fieldset className="e-roles v-champ--plein">
+          <legend className="v-champ__libelle">Rôle dans l'équipe *</legend>
+          {ROLES_INVITATION.map(([valeur, libelle]) => (
+            <label key={valeur} className="e-role">
+              <input
+                type="radio"
+                name="role-invitation"
+                value={valeur}
+                checked={role === valeur}
+                onChange={() => setRole(valeur)}
+              />
+              <span>{libelle}</span>
+            </label>
+          ))}
+        </fieldset>
         <details className="e-replie v-champ--plein">
           <summary>Options facultatives (WhatsApp ou identifiants initiaux personnalisés)</summary>
           <div className="v-grille">

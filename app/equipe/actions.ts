@@ -13,7 +13,6 @@ import {
   definirInvitations,
   lireEtatEquipe,
   afficherInvitation,
-  signalerChangement,
   snapshotCourant,
   tirerMutations,
 } from './equipe';
@@ -75,8 +74,10 @@ async function baseInvitation(): Promise<string> {
   return serveur.actif && serveur.url_base ? serveur.url_base : location.origin;
 }
 
+/** The server learns of an invitation before it is shown: a quick phone never meets a code it does not know. */
 async function publierInvitation(inv: Invitation): Promise<void> {
   await definirInvitations(avecInvitation(lireEtatEquipe().invitations, inv));
+  await tirerMutations();
   afficherInvitation(inv);
 }
 
@@ -135,7 +136,6 @@ export async function inviterCollaborateur(
   const inv = creerInvitation(compte, compte.telephone_whatsapp ?? '', await baseInvitation(), !personnalise);
   await publierInvitation(inv);
   await ajouterJournal(utilisateur, 'AJOUT_COLLABORATEUR', identifiant, f.role);
-  signalerChangement();
   return {
     ok: true,
     message: personnalise
@@ -152,7 +152,6 @@ export async function nouveauCode(compte: Compte): Promise<string> {
     compte.express_wifi === true,
   );
   await publierInvitation(inv);
-  signalerChangement();
   return `Nouvelle invitation 15 minutes prête pour ${compte.nom_complet} : code ${inv.code}.`;
 }
 
@@ -176,7 +175,6 @@ export async function basculerAcces(compte: Compte, utilisateur: string): Promis
     String(compte.identifiant),
     String(compte.role),
   );
-  signalerChangement();
   return actif
     ? `Accès de ${compte.nom_complet} réactivé.`
     : `${compte.nom_complet} a été retiré de l'équipe immédiatement.`;
@@ -196,7 +194,6 @@ export async function verifierCode(code: string): Promise<{ ok: boolean; message
   if (!v.valide) return { ok: false, message: v.raison || 'Code refusé.' };
   await definirInvitations(consommer(liste, code));
   await ajouterJournal(inv.identifiant, 'INVITATION_VALIDEE', code, '15min_ok');
-  signalerChangement();
   return {
     ok: true,
     message: `Invitation ${code} vérifiée et validée pour ${inv.nom_complet} (${inv.identifiant}). Ce collaborateur peut se connecter.`,

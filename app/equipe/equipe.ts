@@ -1,15 +1,17 @@
 // Team work on the principal device while the page lives: the server's state, the
 // invitation list, and the pull cycle that applies collaborators' changes and feeds the
-// server the data. One instance per page; screens follow it through `useEquipe`.
+// server the data. The cycle is an object made with what it reaches (the team server's
+// commands, a clock); the page has one, screens follow it through `useEquipe`.
 import { useSyncExternalStore } from 'react';
-import { requete, transaction } from '../donnees/base';
+import { ecouterEcritures } from '../donnees/base';
+import type { EntreeConflit } from '../donnees/conflits';
 import type { Structure } from '../donnees/identite';
-import { EVENEMENT_DONNEES_MODIFIEES } from '../coquille/contexte';
 import { hotePresent } from '../natif/pont';
-import { appliquerEnAttente, garderMutations } from './enAttente';
+import { fusionnerComptesServeur } from './comptesServeur';
+import { appliquerEnAttente, garderMutations, type BilanApplication } from './enAttente';
 import { ecrireInvitations, lireInvitations, type Invitation } from './invitations';
 import { construireSnapshot } from './snapshot';
-import { ETAT_DEFAUT, lireEtat, serveurWifi, type EtatServeur } from './serveurWifi';
+import { ETAT_DEFAUT, lireEtat, serveurWifi, type EtatServeur, type ResultatTirage } from './serveurWifi';
 
 export const PERIODE_CYCLE = 2000;
 /**
@@ -18,6 +20,8 @@ export const PERIODE_CYCLE = 2000;
  * server, and team devices keep their unchanged copies.
  */
 const CYCLES_ENTRE_RAFRAICHISSEMENTS = 150;
+/** Stores whose writes never reach a team device: no push for them. */
+const HORS_SNAPSHOT = new Set(['journal', 'formation']);
 
 export interface EtatEquipe {
   serveur: EtatServeur;
@@ -33,168 +37,243 @@ export interface LiensEquipe {
   recompter: () => Promise<void>;
   rechargerComptes: () => Promise<void>;
   identite: () => Structure;
+  /** Records the owner changed after the server's copy was made, with the device's version. */
+  ajouterConflits?: (entrees: readonly EntreeConflit[]) => void;
 }
 
-let etat: EtatEquipe = { serveur: { ...ETAT_DEFAUT }, invitations: [], invitationAffichee: null, message: null };
-const ecouteurs = new Set<() => void>();
-let liens: LiensEquipe | null = null;
-let minuterie: ReturnType<typeof setInterval> | null = null;
-let cycleEnCours: Promise<void> | null = null;
-let relancer = false;
-let changements = 0;
-let changementsPousses = -1;
-let cyclesSansPoussee = 0;
-let etatPris = false;
-let dernierPousse = '';
-
-function publier(suite: Partial<EtatEquipe>): void {
-  etat = { ...etat, ...suite };
-  for (const e of ecouteurs) e();
+/** The team server's commands the cycle uses. */
+export interface ServeurEquipe {
+  tirer: () => Promise<ResultatTirage>;
+  confirmer: (lot: number) => Promise<void>;
+  majSnapshot: (snapshotJson: string) => Promise<void>;
+  etat: () => Promise<EtatServeur>;
 }
 
-export const lireEtatEquipe = () => etat;
+/** Runs `fn` every `ms` until the answered function is called. */
+export type Repeter = (fn: () => void, ms: number) => () => void;
 
-export function useEquipe(): EtatEquipe {
-  return useSyncExternalStore(
-    (e) => {
-      ecouteurs.add(e);
-      return () => ecouteurs.delete(e);
-    },
-    lireEtatEquipe,
-    lireEtatEquipe,
-  );
-}
-
-export const definirMessageEquipe = (message: string | null) => publier({ message });
-export const definirEtatServeur = (serveur: EtatServeur) => {
-  publier({ serveur });
-  planifier();
+export const repeterReel: Repeter = (fn, ms) => {
+  const id = setInterval(fn, ms);
+  return () => clearInterval(id);
 };
-export const afficherInvitation = (invitationAffichee: Invitation | null) => publier({ invitationAffichee });
 
-export async function definirInvitations(liste: Invitation[]): Promise<void> {
-  publier({ invitations: liste });
-  await ecrireInvitations(liste);
-  changements++;
+export interface DependancesEquipe {
+  serveur: ServeurEquipe;
+  repeter: Repeter;
+  /** Whether a native host (and so a team server) can be there. */
+  hote: () => boolean;
 }
 
-/** A change this page made: the next cycle pushes a fresh snapshot, and runs at once. */
-export function signalerChangement(): void {
-  changements++;
-  void tirerMutations();
-}
+export type Equipe = ReturnType<typeof creerEquipe>;
 
-/** The snapshot of the data as they stand, for a start or a push. */
-export function snapshotCourant(): Promise<string> {
-  return construireSnapshot(liens?.identite() ?? ({} as Structure), etat.invitations);
-}
+export function creerEquipe({ serveur, repeter, hote }: DependancesEquipe) {
+  let etat: EtatEquipe = { serveur: { ...ETAT_DEFAUT }, invitations: [], invitationAffichee: null, message: null };
+  const ecouteurs = new Set<() => void>();
+  let liens: LiensEquipe | null = null;
+  let arreterMinuterie: (() => void) | null = null;
+  let arreterEcoute: (() => void) | null = null;
+  let cycleEnCours: Promise<void> | null = null;
+  let relancer = false;
+  // Committed writes heard, and how many of them the last pushed snapshot holds.
+  let changements = 0;
+  let changementsPousses = -1;
+  let cyclesSansPoussee = 0;
+  let etatPris = false;
+  let dernierPousse = '';
+  // Raised when the page lets go: a cycle still running then stops before its next step.
+  let branchement = 0;
 
-function planifier(): void {
-  const actif = etat.serveur.actif && hotePresent() && liens !== null;
-  if (actif && !minuterie) minuterie = setInterval(() => void tirerMutations(), PERIODE_CYCLE);
-  if (!actif && minuterie) {
-    clearInterval(minuterie);
-    minuterie = null;
+  function publier(suite: Partial<EtatEquipe>): void {
+    etat = { ...etat, ...suite };
+    for (const e of ecouteurs) e();
   }
-}
 
-async function cycle(): Promise<void> {
-  const r = await serveurWifi.tirer();
-  await garderMutations(r.mutations);
-  const appliquees = await appliquerEnAttente();
-  if (r.comptes_maj?.length) {
-    await transaction(['comptes'], 'readwrite', async (tx) => {
-      for (const c of r.comptes_maj!) await requete(tx.objectStore('comptes').put(c));
-    });
-    await liens?.rechargerComptes();
-  }
-  if (r.invitations_maj) await definirInvitations(r.invitations_maj);
-  if (appliquees > 0) await liens?.recompter();
-  publier({
-    serveur: {
-      ...etat.serveur,
-      sessions: r.sessions ?? etat.serveur.sessions,
-      demandes: r.demandes ?? etat.serveur.demandes,
-      revision: r.revision ?? etat.serveur.revision,
-    },
-  });
-  // The server applies accepted changes to its own copy: a fresh snapshot is needed only
-  // when this page changed something, and now and then to be safe.
-  cyclesSansPoussee++;
-  if (
-    appliquees > 0 ||
-    r.comptes_maj?.length ||
-    changements !== changementsPousses ||
-    cyclesSansPoussee >= CYCLES_ENTRE_RAFRAICHISSEMENTS
-  ) {
-    const vus = changements;
-    const texte = await snapshotCourant();
-    if (texte !== dernierPousse) {
-      await serveurWifi.majSnapshot(texte);
-      dernierPousse = texte;
+  const lireEtatEquipe = () => etat;
+  const abonner = (e: () => void) => {
+    ecouteurs.add(e);
+    return () => {
+      ecouteurs.delete(e);
+    };
+  };
+
+  function planifier(): void {
+    const actif = etat.serveur.actif && hote() && liens !== null;
+    if (actif && !arreterMinuterie) arreterMinuterie = repeter(() => void tirerMutations(), PERIODE_CYCLE);
+    if (!actif && arreterMinuterie) {
+      arreterMinuterie();
+      arreterMinuterie = null;
     }
-    changementsPousses = vus;
-    cyclesSansPoussee = 0;
   }
-}
 
-/**
- * One pull cycle, at most one at a time: a request made while one runs is served by
- * running once more right after it. Failures are silent; the next cycle starts afresh.
- */
-export function tirerMutations(): Promise<void> {
-  if (!etat.serveur.actif || !hotePresent()) return Promise.resolve();
-  if (cycleEnCours) {
-    relancer = true;
+  function definirEtatServeur(s: EtatServeur): void {
+    publier({ serveur: s });
+    planifier();
+  }
+
+  async function definirInvitations(liste: Invitation[]): Promise<void> {
+    publier({ invitations: liste });
+    await ecrireInvitations(liste);
+  }
+
+  const snapshotCourant = (): Promise<string> =>
+    construireSnapshot(liens?.identite() ?? ({} as Structure), etat.invitations);
+
+  function rendreCompte(bilan: BilanApplication): void {
+    if (bilan.conflits.length) liens?.ajouterConflits?.(bilan.conflits);
+    if (bilan.refus.length) {
+      publier({
+        message: `Modification d'un collaborateur refusée : ${bilan.refus[bilan.refus.length - 1]}`,
+      });
+    }
+  }
+
+  async function cycle(): Promise<void> {
+    const depart = branchement;
+    const encoreBranche = () => {
+      if (branchement !== depart) throw new Error('Travail d’équipe débranché');
+    };
+    const r = await serveur.tirer();
+    encoreBranche();
+    // The server applied these to its own copy: whatever this page made of them (a
+    // conflict, a refusal), its copy must be laid over the server's again.
+    if (r.mutations.length > 0) {
+      dernierPousse = '';
+      changements++;
+    }
+    await garderMutations(r.mutations, r.lot);
+    // Stored: the server may forget the batch. A failed confirmation only means the batch
+    // comes again, and is then skipped.
+    if (r.lot > 0) await serveur.confirmer(r.lot).catch(() => undefined);
+    encoreBranche();
+    const bilan = await appliquerEnAttente();
+    rendreCompte(bilan);
+    if (r.comptes_maj?.length && (await fusionnerComptesServeur(r.comptes_maj)) > 0) await liens?.rechargerComptes();
+    if (r.invitations_maj) await definirInvitations(r.invitations_maj);
+    if (bilan.appliquees > 0) await liens?.recompter();
+    publier({
+      serveur: {
+        ...etat.serveur,
+        sessions: r.sessions ?? etat.serveur.sessions,
+        demandes: r.demandes ?? etat.serveur.demandes,
+        revision: r.revision ?? etat.serveur.revision,
+      },
+    });
+    // The server applies accepted changes to its own copy: a fresh snapshot is needed only
+    // when a write committed here since the last push, and now and then to be safe.
+    cyclesSansPoussee++;
+    if (changements !== changementsPousses || cyclesSansPoussee >= CYCLES_ENTRE_RAFRAICHISSEMENTS) {
+      const vus = changements;
+      const texte = await snapshotCourant();
+      encoreBranche();
+      if (texte !== dernierPousse) {
+        await serveur.majSnapshot(texte);
+        dernierPousse = texte;
+      }
+      changementsPousses = vus;
+      cyclesSansPoussee = 0;
+    }
+  }
+
+  /**
+   * One pull cycle, at most one at a time: a request made while one runs is served by
+   * running once more right after it, and so is a write committed after the cycle read
+   * its snapshot. Failures are silent; the next cycle starts afresh.
+   */
+  function tirerMutations(): Promise<void> {
+    if (!etat.serveur.actif || !hote()) return Promise.resolve();
+    if (cycleEnCours) {
+      relancer = true;
+      return cycleEnCours;
+    }
+    cycleEnCours = (async () => {
+      try {
+        let reussi = true;
+        do {
+          relancer = false;
+          try {
+            await cycle();
+            reussi = true;
+          } catch {
+            reussi = false;
+          }
+        } while (etat.serveur.actif && (relancer || (reussi && changements !== changementsPousses)));
+      } finally {
+        cycleEnCours = null;
+      }
+    })();
     return cycleEnCours;
   }
-  cycleEnCours = (async () => {
+
+  /** Any committed write of data the team devices see: push it at once. */
+  function surEcriture(magasins: readonly string[]): void {
+    if (magasins.every((m) => HORS_SNAPSHOT.has(m))) return;
+    changements++;
+    if (!cycleEnCours) void tirerMutations();
+  }
+
+  /**
+   * Connects the team work to the shell once a session is open: changes a previous run
+   * left unapplied are applied, the invitation list is read, and a server still running
+   * in the host is taken up with its cycle.
+   */
+  async function brancher(l: LiensEquipe, etatDemarrage: unknown = null): Promise<void> {
+    liens = l;
+    arreterEcoute?.();
+    arreterEcoute = ecouterEcritures(surEcriture);
     try {
-      do {
-        relancer = false;
-        try {
-          await cycle();
-        } catch {
-          /* retried by the next cycle */
-        }
-      } while (relancer && etat.serveur.actif);
-    } finally {
-      cycleEnCours = null;
+      const bilan = await appliquerEnAttente();
+      rendreCompte(bilan);
+      if (bilan.appliquees > 0) await l.recompter();
+    } catch {
+      /* applied at the next cycle */
     }
-  })();
-  return cycleEnCours;
+    publier({ invitations: (await lireInvitations().catch(() => null)) ?? etat.invitations });
+    // The state read at start-up is taken once; later sessions ask the host again.
+    if (etatDemarrage !== null && !etatPris) {
+      etatPris = true;
+      definirEtatServeur(lireEtat(etatDemarrage));
+    } else if (hote()) definirEtatServeur(await serveur.etat());
+  }
+
+  /** Stops the cycle and stops listening (the session closed, or this device became a team device). */
+  function debrancher(): void {
+    branchement++;
+    liens = null;
+    arreterEcoute?.();
+    arreterEcoute = null;
+    arreterMinuterie?.();
+    arreterMinuterie = null;
+  }
+
+  return {
+    lireEtatEquipe,
+    abonner,
+    definirMessageEquipe: (message: string | null) => publier({ message }),
+    definirEtatServeur,
+    afficherInvitation: (invitationAffichee: Invitation | null) => publier({ invitationAffichee }),
+    definirInvitations,
+    snapshotCourant,
+    tirerMutations,
+    brancher,
+    debrancher,
+  };
 }
 
-const surChangement = () => signalerChangement();
+/** The page's one team work. */
+const equipe = creerEquipe({ serveur: serveurWifi, repeter: repeterReel, hote: hotePresent });
 
-/**
- * Connects the team work to the shell once a session is open: changes a previous run
- * left unapplied are applied, the invitation list is read, and a server still running
- * in the host is taken up with its cycle.
- */
-export async function brancher(l: LiensEquipe, etatDemarrage: unknown = null): Promise<void> {
-  liens = l;
-  if (typeof window !== 'undefined') {
-    window.removeEventListener(EVENEMENT_DONNEES_MODIFIEES, surChangement);
-    window.addEventListener(EVENEMENT_DONNEES_MODIFIEES, surChangement);
-  }
-  try {
-    if ((await appliquerEnAttente()) > 0) await l.recompter();
-  } catch {
-    /* applied at the next cycle */
-  }
-  publier({ invitations: (await lireInvitations().catch(() => null)) ?? etat.invitations });
-  // The state read at start-up is taken once; later sessions ask the host again.
-  if (etatDemarrage !== null && !etatPris) {
-    etatPris = true;
-    definirEtatServeur(lireEtat(etatDemarrage));
-  } else if (hotePresent()) definirEtatServeur(await serveurWifi.etat());
-}
+export const {
+  lireEtatEquipe,
+  definirMessageEquipe,
+  definirEtatServeur,
+  afficherInvitation,
+  definirInvitations,
+  snapshotCourant,
+  tirerMutations,
+  brancher,
+  debrancher,
+} = equipe;
 
-/** Stops the cycle and stops listening (the session closed, or this device became a team device). */
-export function debrancher(): void {
-  liens = null;
-  if (typeof window !== 'undefined') window.removeEventListener(EVENEMENT_DONNEES_MODIFIEES, surChangement);
-  if (minuterie) clearInterval(minuterie);
-  minuterie = null;
+export function useEquipe(): EtatEquipe {
+  return useSyncExternalStore(equipe.abonner, lireEtatEquipe, lireEtatEquipe);
 }

@@ -52,10 +52,18 @@ export interface MutationWifi {
   id?: unknown;
   utilisateur?: unknown;
   op_uuid?: unknown;
+  /** The server's number for this change, strictly increasing. */
+  seq?: unknown;
+  /** The version the device's change started from, when it sent one. */
+  base_version?: unknown;
+  /** The device's user chose to keep their version over the stored one. */
+  force?: unknown;
 }
 
 export interface ResultatTirage {
   mutations: MutationWifi[];
+  /** The highest `seq` handed over; confirmed once the batch is stored. */
+  lot: number;
   comptes_maj?: unknown[];
   invitations_maj?: Invitation[];
   sessions?: SessionWifi[];
@@ -86,6 +94,7 @@ export function lireTirage(brut: unknown): ResultatTirage {
   const o = objet(brut);
   return {
     mutations: Array.isArray(o.mutations) ? (o.mutations as MutationWifi[]) : [],
+    lot: typeof o.lot === 'number' && Number.isSafeInteger(o.lot) && o.lot > 0 ? o.lot : 0,
     comptes_maj: Array.isArray(o.comptes_maj) ? o.comptes_maj : undefined,
     invitations_maj: Array.isArray(o.invitations_maj) ? (o.invitations_maj as Invitation[]) : undefined,
     sessions: Array.isArray(o.sessions) ? (o.sessions as SessionWifi[]) : undefined,
@@ -116,6 +125,10 @@ export const serveurWifi = {
   },
   async tirer(): Promise<ResultatTirage> {
     return lireTirage(await invoquer('tirer_mutations_wifi', {}));
+  },
+  /** The batch up to `lot` is stored: the server may forget it. */
+  async confirmer(lot: number): Promise<void> {
+    await invoquer('confirmer_mutations_wifi', { lot });
   },
   async decider(demandeId: string, accepter: boolean): Promise<EtatServeur> {
     return lireEtat(await invoquer('decider_demande_wifi', { demandeId, accepter }));

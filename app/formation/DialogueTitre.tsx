@@ -5,6 +5,7 @@ import { Bouton } from '../commun/ui/Bouton';
 import { useDialogueModal } from '../commun/ui/useDialogueModal';
 import { AutresOptionsPdf } from '../documents/AutresOptionsPdf';
 import { EnteteApercu } from '../documents/EnteteApercu';
+import { useEcranEtroit } from '../documents/useEcranEtroit';
 import { useSuiviTaille } from '../documents/useSuiviTaille';
 import { ChoixOrientation } from '../documents/ChoixOrientation';
 import { echelleAjustee, pasZoom, pourcentage, tailleFeuille, type ModeZoom } from '../documents/apercu';
@@ -30,17 +31,22 @@ export function DialogueTitre({ titre, onFermer, signalerRetour }: Props) {
   const [plein, setPlein] = useState(false);
   const [statut, setStatut] = useState('');
   const [menu, setMenu] = useState(false);
+  // On a phone the controls keep one row; the orientation, zoom and page fit go in a menu.
+  const etroit = useEcranEtroit();
+  const [reglages, setReglages] = useState(false);
   const donnees: DonneesTitre = { ...titre, orientation };
   const intitule = intituleTitre(donnees);
   const taille = tailleFeuille(orientation);
 
-  const menuOuvert = useRef(menu);
-  menuOuvert.current = menu;
+  const menuOuvert = useRef(menu || reglages);
+  menuOuvert.current = menu || reglages;
   const fermer = useRef(onFermer);
   fermer.current = onFermer;
   const fermerOuMenu = useCallback(() => {
-    if (menuOuvert.current) setMenu(false);
-    else fermer.current();
+    if (menuOuvert.current) {
+      setMenu(false);
+      setReglages(false);
+    } else fermer.current();
   }, []);
 
   useDialogueModal(ref, fermerOuMenu, signalerRetour);
@@ -67,6 +73,57 @@ export function DialogueTitre({ titre, onFermer, signalerRetour }: Props) {
   };
   const nomOrientation = nomCourtOrientation(orientation);
 
+  const choixOrientation = (
+    <ChoixOrientation
+      compact
+      nom="Orientation A4"
+      valeur={orientation}
+      onChange={(o) => {
+        if (o === orientation) return;
+        setOrientation(o);
+        setMode('width');
+      }}
+    />
+  );
+  const zoomArriere = (
+    <Bouton
+      etiquette="Zoom arrière"
+      onClick={() => {
+        setMode('manual');
+        setEchelle((e) => pasZoom(e, -1));
+      }}
+    >
+      −
+    </Bouton>
+  );
+  const zoomAffiche = (
+    <span className="v-apercu__zoom" data-testid="zoom">
+      {pourcentage(echelle)}
+    </span>
+  );
+  const zoomAvant = (
+    <Bouton
+      etiquette="Zoom avant"
+      onClick={() => {
+        setMode('manual');
+        setEchelle((e) => pasZoom(e, 1));
+      }}
+    >
+      +
+    </Bouton>
+  );
+  const largeur = (
+    <Bouton title="Ajuster à la largeur" aria-pressed={mode === 'width'} onClick={() => setMode('width')}>
+      Largeur
+    </Bouton>
+  );
+  const pageEntiere = (
+    <Bouton title="Ajuster à la page entière" aria-pressed={mode === 'page'} onClick={() => setMode('page')}>
+      Page
+    </Bouton>
+  );
+  const pleinEcran = <Bouton onClick={() => setPlein((p) => !p)}>{plein ? 'Réduire' : 'Plein écran'}</Bouton>;
+
   return (
     <dialog
       ref={ref}
@@ -76,50 +133,40 @@ export function DialogueTitre({ titre, onFermer, signalerRetour }: Props) {
     >
       <div className="v-apercu__cadre">
         <EnteteApercu titre={intitule} onFermer={fermerOuMenu} />
-        <div className="v-apercu__outils">
-          <ChoixOrientation
-            compact
-            nom="Orientation A4"
-            valeur={orientation}
-            onChange={(o) => {
-              if (o === orientation) return;
-              setOrientation(o);
-              setMode('width');
-            }}
-          />
-          <Bouton
-            etiquette="Zoom arrière"
-            onClick={() => {
-              setMode('manual');
-              setEchelle((e) => pasZoom(e, -1));
-            }}
-          >
-            −
-          </Bouton>
-          <span className="v-apercu__zoom" data-testid="zoom">
-            {pourcentage(echelle)}
-          </span>
-          <Bouton
-            etiquette="Zoom avant"
-            onClick={() => {
-              setMode('manual');
-              setEchelle((e) => pasZoom(e, 1));
-            }}
-          >
-            +
-          </Bouton>
-          <Bouton title="Ajuster à la largeur" aria-pressed={mode === 'width'} onClick={() => setMode('width')}>
-            Largeur
-          </Bouton>
-          <Bouton title="Ajuster à la page entière" aria-pressed={mode === 'page'} onClick={() => setMode('page')}>
-            Page
-          </Bouton>
-          <Bouton onClick={() => setPlein((p) => !p)}>{plein ? 'Réduire' : 'Plein écran'}</Bouton>
+        <div className={`v-apercu__outils${etroit ? ' v-apercu__outils--etroit' : ''}`}>
+          {!etroit && choixOrientation}
+          {!etroit && zoomArriere}
+          {zoomAffiche}
+          {!etroit && zoomAvant}
+          {largeur}
+          {!etroit && pageEntiere}
+          {!etroit && pleinEcran}
           <Bouton disabled>Préc.</Bouton>
           <span className="v-apercu__page">Page 1 sur 1</span>
           <Bouton disabled>Suiv.</Bouton>
+          {etroit && (
+            <Bouton
+              etiquette="Autres réglages d'affichage"
+              aria-haspopup="true"
+              aria-expanded={reglages}
+              onClick={() => setReglages((r) => !r)}
+            >
+              ⋮
+            </Bouton>
+          )}
+          {etroit && reglages && (
+            <div className="v-apercu__reglages" role="group" aria-label="Réglages d'affichage">
+              {choixOrientation}
+              <div className="v-apercu__reglages-rangee">
+                {zoomArriere}
+                {zoomAvant}
+                {pageEntiere}
+                {pleinEcran}
+              </div>
+            </div>
+          )}
         </div>
-        <div className="v-apercu__zone" ref={zone}>
+        <div className="v-apercu__zone" ref={zone} onPointerDown={() => setReglages(false)}>
           <div
             className="v-apercu__support"
             style={{ width: Math.ceil(taille.l * echelle), height: Math.ceil(taille.h * echelle) }}
@@ -133,13 +180,13 @@ export function DialogueTitre({ titre, onFermer, signalerRetour }: Props) {
             />
           </div>
         </div>
-        <div className="v-apercu__bas">
+        <div className={`v-apercu__bas${etroit ? ' v-apercu__bas--etroit' : ''}`}>
           <p className="v-apercu__statut" role="status" aria-live="polite">
             {statut}
           </p>
           <Bouton
             variante="primaire"
-            icone="imprimer"
+            icone={etroit ? undefined : 'imprimer'}
             onClick={() => lancer(`Préparation de l'impression A4 ${nomOrientation}…`, () => imprimerTitre(donnees))}
           >
             Imprimer

@@ -31,12 +31,16 @@ export function EcranAPropos() {
           <div>
             <dt>Version publique :</dt> <dd>{VERSION}</dd>
           </div>
-          <div>
-            <dt>Assistance officielle VESTRA (WhatsApp) :</dt> <dd>{WHATSAPP}</dd>
-          </div>
-          <div>
-            <dt>Portail officiel :</dt> <dd>{PORTAIL}</dd>
-          </div>
+          {WHATSAPP && (
+            <div>
+              <dt>Assistance officielle VESTRA (WhatsApp) :</dt> <dd>{WHATSAPP}</dd>
+            </div>
+          )}
+          {PORTAIL && (
+            <div>
+              <dt>Portail officiel :</dt> <dd>{PORTAIL}</dd>
+            </div>
+          )}
         </dl>
       </section>
 

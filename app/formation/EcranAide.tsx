@@ -47,7 +47,13 @@ export function EcranAide() {
       <section className="f-entete">
         <h2>Aide interactive hors ligne — {APPLICATION}</h2>
         <p className="v-doux">
-          Guide pas-à-pas disponible sans Internet · Assistance WhatsApp : <strong>{WHATSAPP}</strong>
+          Guide pas-à-pas disponible sans Internet
+          {WHATSAPP && (
+            <>
+              {' '}
+              · Assistance WhatsApp : <strong>{WHATSAPP}</strong>
+            </>
+          )}
         </p>
         <div className="f-actions">
           <Bouton variante="primaire" icone="imprimer" onClick={ouvrirGuide}>

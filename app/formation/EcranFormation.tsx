@@ -6,6 +6,7 @@ import { MODULES } from '../donnees/catalogue';
 import type { Module } from '../donnees/types';
 import { useCoquille } from '../coquille/contexte';
 import { ouvrirApercu } from '../documents/visionneuse';
+import { DialogueApprenant } from './DialogueApprenant';
 import { DialogueTitre } from './DialogueTitre';
 import { documentEpreuve, nomFichierEpreuve, type GenreEpreuve } from './documentsEvaluation';
 import { FormulaireEvaluation } from './FormulaireEvaluation';
@@ -21,7 +22,13 @@ import {
   type ProgresFormation,
 } from './notation';
 import { APPLICATION } from './produit';
-import { compterEntrainements, enregistrerTentative, lireProgression } from './progression';
+import {
+  compterEntrainements,
+  enregistrerNomApprenant,
+  enregistrerTentative,
+  lireNomApprenant,
+  lireProgression,
+} from './progression';
 import { donneesCertificat, donneesDiplome, type DonneesTitre } from './titre';
 import './formation.css';
 
@@ -32,7 +39,17 @@ const texteErreur = (e: unknown) => (e instanceof Error ? e.message : String(e))
 export function EcranFormation() {
   const c = useCoquille();
   const { signalerSurcouche, pratiquerModule, identite, compte, utilisateur } = c;
-  const apprenant = compte?.nom_complet?.trim() || compte?.identifiant || utilisateur;
+  const compteId = compte?.id || utilisateur;
+  // The results of an account that never chose a name are kept under its full name.
+  const nomCompte = compte?.nom_complet?.trim() || compte?.identifiant || utilisateur;
+  // undefined while the chosen name is being read: nothing is read or marked before it.
+  const [nomChoisi, setNomChoisi] = useState<string | null | undefined>(undefined);
+  const apprenant = nomChoisi === undefined ? undefined : nomChoisi || nomCompte;
+  // A full name that only repeats the sign-in identifier is no person's name: nothing to propose.
+  const nomPropose =
+    compte?.nom_complet?.trim() && compte.nom_complet.trim() !== compte.identifiant ? compte.nom_complet.trim() : '';
+  /** The name dialog, with what waits for the name. */
+  const [demandeNom, setDemandeNom] = useState<{ suite?: (nom: string) => void } | null>(null);
   const [progres, setProgres] = useState<Record<string, ProgresFormation>>({});
   const [entrainements, setEntrainements] = useState<Record<string, number>>({});
   const [info, setInfo] = useState<string | null>(INFO_DEPART);
@@ -42,6 +59,22 @@ export function EcranFormation() {
   const [retourEvaluation, setRetourEvaluation] = useState(0);
 
   useEffect(() => {
+    let actif = true;
+    setNomChoisi(undefined);
+    lireNomApprenant(compteId)
+      .then((nom) => {
+        if (actif) setNomChoisi(nom);
+      })
+      .catch(() => {
+        if (actif) setNomChoisi(null);
+      });
+    return () => {
+      actif = false;
+    };
+  }, [compteId]);
+
+  useEffect(() => {
+    if (apprenant === undefined) return;
     let actif = true;
     lireProgression(apprenant)
       .then((p) => {
@@ -66,6 +99,23 @@ export function EcranFormation() {
   const signalerRetour = useCallback((fermer: () => void) => signalerSurcouche('apercu', fermer), [signalerSurcouche]);
   const fermerEvaluation = useCallback(() => setEvaluation(null), []);
   const fermerTitre = useCallback(() => setTitre(null), []);
+  const fermerNom = useCallback(() => setDemandeNom(null), []);
+
+  /** Runs what needs the learner's name, asking for it first when the account never chose one. */
+  const avecNom = (suite: (nom: string) => void) => {
+    if (apprenant === undefined) return;
+    if (nomChoisi) suite(apprenant);
+    else setDemandeNom({ suite });
+  };
+  const validerNom = async (nom: string) => {
+    const ancien = apprenant ?? nomCompte;
+    const propre = await enregistrerNomApprenant(compteId, nom, ancien);
+    if (propre !== ancien) setProgres({});
+    setNomChoisi(propre);
+    const suite = demandeNom?.suite;
+    setDemandeNom(null);
+    suite?.(propre);
+  };
 
   const ouvrirEpreuve = (genre: GenreEpreuve, module: Module, surFermeture?: () => void) => {
     ouvrirApercu({
@@ -74,7 +124,14 @@ export function EcranFormation() {
       orientation: 'portrait',
       memoriser: false,
       construire: (orientation) =>
-        documentEpreuve({ genre, module, apprenant, note: progres[module.id]?.note, identite, orientation }),
+        documentEpreuve({
+          genre,
+          module,
+          apprenant: apprenant ?? nomCompte,
+          note: progres[module.id]?.note,
+          identite,
+          orientation,
+        }),
       nomFichierPdf: () => nomFichierEpreuve(genre, module.id),
       nomFichierPartage: () => nomFichierEpreuve(genre, module.id),
       messagesRepli: {
@@ -87,6 +144,7 @@ export function EcranFormation() {
   };
 
   const noter = async (module: Module, correction: Correction) => {
+    if (apprenant === undefined) return;
     try {
       const p = await enregistrerTentative(apprenant, module.id, correction.score);
       setProgres((avant) => ({ ...avant, [module.id]: p }));
@@ -106,9 +164,16 @@ export function EcranFormation() {
       <section className="f-entete">
         <h2>Formation officielle — {APPLICATION}</h2>
         <p className="v-doux" data-testid="progression">
-          Apprenant : <strong>{apprenant}</strong> · Progression : {reussis} module(s) réussi(s) sur {MODULES.length}{' '}
-          (seuil de réussite : {SEUIL}/{NOTE_MAX}).
+          Apprenant : <strong>{apprenant ?? nomCompte}</strong> · Progression : {reussis} module(s) réussi(s) sur{' '}
+          {MODULES.length} (seuil de réussite : {SEUIL}/{NOTE_MAX}).
         </p>
+        {nomChoisi !== undefined && (
+          <div>
+            <Bouton variante="discret" className="f-changer-nom" onClick={() => setDemandeNom({})}>
+              {nomChoisi ? 'Changer le nom sur les certificats' : 'Choisir le nom sur les certificats'}
+            </Bouton>
+          </div>
+        )}
       </section>
       {info && (
         <div className="v-message v-message--info f-info" role="status">
@@ -144,7 +209,7 @@ export function EcranFormation() {
                     S'entraîner en mode formation
                   </Bouton>
                 )}
-                <Bouton onClick={() => setEvaluation(m)}>Passer l'évaluation (/{NOTE_MAX})</Bouton>
+                <Bouton onClick={() => avecNom(() => setEvaluation(m))}>Passer l'évaluation (/{NOTE_MAX})</Bouton>
                 <Bouton icone="imprimer" onClick={() => ouvrirEpreuve('sujet', m)}>
                   Sujet PDF
                 </Bouton>
@@ -153,7 +218,9 @@ export function EcranFormation() {
                     <Bouton icone="imprimer" onClick={() => ouvrirEpreuve('corrige', m)}>
                       Corrigé PDF
                     </Bouton>
-                    <Bouton onClick={() => setTitre(donneesCertificat(m, p, apprenant))}>Certificat officiel</Bouton>
+                    <Bouton onClick={() => avecNom((nom) => setTitre(donneesCertificat(m, p, nom)))}>
+                      Certificat officiel
+                    </Bouton>
                   </>
                 )}
               </div>
@@ -169,7 +236,7 @@ export function EcranFormation() {
             Tous les {MODULES.length} modules ont atteint le seuil de {SEUIL}/{NOTE_MAX}.
           </p>
           <div>
-            <Bouton variante="primaire" onClick={() => setTitre(donneesDiplome(apprenant))}>
+            <Bouton variante="primaire" onClick={() => avecNom((nom) => setTitre(donneesDiplome(nom)))}>
               Ouvrir le diplôme officiel VESTRA
             </Bouton>
           </div>
@@ -184,6 +251,15 @@ export function EcranFormation() {
           jetonRetour={retourEvaluation}
           surCorrection={(correction) => noter(evaluation, correction)}
           onFermer={fermerEvaluation}
+          signalerRetour={signalerRetour}
+        />
+      )}
+      {demandeNom && (
+        <DialogueApprenant
+          initial={nomChoisi || nomPropose}
+          avecSuite={demandeNom.suite !== undefined}
+          onValider={validerNom}
+          onFermer={fermerNom}
           signalerRetour={signalerRetour}
         />
       )}

@@ -2,7 +2,13 @@ import { beforeEach, describe, expect, it } from 'vitest';
 import { MODULES } from '../donnees/catalogue';
 import { enregistrerFiche } from '../donnees/fiches';
 import { baseNeuve } from '../donnees/test-outils';
-import { compterEntrainements, enregistrerTentative, lireProgression } from './progression';
+import {
+  compterEntrainements,
+  enregistrerNomApprenant,
+  enregistrerTentative,
+  lireNomApprenant,
+  lireProgression,
+} from './progression';
 
 beforeEach(baseNeuve);
 
@@ -41,5 +47,21 @@ describe('stored progress', () => {
     await enregistrerFiche(ventes, { numero: 'VTE-3' }, 'proprietaire', false);
     await enregistrerFiche(MODULES[4].table, { reference_dep: 'DEP-1' }, 'caisse1', true);
     expect(await compterEntrainements(MODULES)).toEqual({ module1: 2, module2: 0, module3: 0, module4: 0, module5: 1 });
+  });
+
+  it("keeps the learner's chosen name per account and carries the results over to it", async () => {
+    expect(await lireNomApprenant('compte-1')).toBeNull();
+    await enregistrerTentative('proprietaire', 'module1', 16, jour(1, 1111));
+    await enregistrerTentative('proprietaire', 'module2', 8, jour(1, 2222));
+    await enregistrerTentative('Jean Malonga', 'module2', 20, jour(2, 3333));
+    expect(await enregistrerNomApprenant('compte-1', '  Jean   Malonga ', 'proprietaire')).toBe('Jean Malonga');
+    expect(await lireNomApprenant('compte-1')).toBe('Jean Malonga');
+    expect(await lireNomApprenant('compte-2')).toBeNull();
+    expect(await lireProgression('proprietaire')).toEqual({});
+    const apres = await lireProgression('Jean Malonga');
+    expect(apres.module1).toMatchObject({ id: 'Jean Malonga::module1', note: 16, reference: 'CERT-ORV-MODULE1-1111' });
+    // A result already held under the chosen name is kept as it was.
+    expect(apres.module2).toMatchObject({ note: 20, reference: 'CERT-ORV-MODULE2-3333' });
+    expect((await enregistrerNomApprenant('compte-1', 'x'.repeat(200), 'Jean Malonga')).length).toBe(80);
   });
 });

@@ -45,3 +45,40 @@ export async function compterEntrainements(modules: readonly Module[]): Promise<
   for (const m of modules) comptes[m.id] = (tables[m.table] ?? []).filter((f) => f.est_formation === true).length;
   return comptes;
 }
+
+/** Where the name printed on an account's certificates is kept. */
+export const cleNomApprenant = (compteId: string) => `formation_apprenant:${compteId}`;
+
+/** The learner's name the account chose, or null when none was chosen yet. */
+export async function lireNomApprenant(compteId: string): Promise<string | null> {
+  const ligne = await transaction(['meta'], 'readonly', (tx) =>
+    requete(tx.objectStore('meta').get(cleNomApprenant(compteId)) as IDBRequest<{ valeur?: unknown } | undefined>),
+  );
+  const nom = typeof ligne?.valeur === 'string' ? ligne.valeur.trim() : '';
+  return nom || null;
+}
+
+/** Longest learner's name kept: it must still fit a certificate's line. */
+export const LONGUEUR_NOM_APPRENANT = 80;
+
+/**
+ * Stores the account's learner name and carries the results recorded under the name used
+ * so far over to it (a result already held under the new name is kept), in one transaction.
+ */
+export function enregistrerNomApprenant(compteId: string, nom: string, ancien: string): Promise<string> {
+  const propre = nom.replace(/\s+/g, ' ').trim().slice(0, LONGUEUR_NOM_APPRENANT);
+  return transaction(['meta', MAGASIN], 'readwrite', async (tx) => {
+    await requete(tx.objectStore('meta').put({ cle: cleNomApprenant(compteId), valeur: propre }));
+    if (ancien && ancien !== propre) {
+      const magasin = tx.objectStore(MAGASIN);
+      const anciens = await requete(magasin.index('apprenant_id').getAll(ancien) as IDBRequest<ProgresFormation[]>);
+      for (const p of anciens) {
+        const id = idProgres(propre, p.module_id);
+        const deja = await requete(magasin.get(id) as IDBRequest<ProgresFormation | undefined>);
+        if (!deja) await requete(magasin.put({ ...p, id, apprenant_id: propre }));
+        await requete(magasin.delete(p.id));
+      }
+    }
+    return propre;
+  });
+}

@@ -126,7 +126,7 @@ export function definitionPdfTitre(d: DonneesTitre, medias: MediasEditeur): Noeu
           stack: [
             { text: EDITEUR, fontSize: 16, bold: true, color: NAVY },
             { text: SLOGAN, fontSize: 8.5, italics: true, color: '#475569', margin: [0, 2, 0, 2] },
-            { text: `WhatsApp officiel : ${WHATSAPP}`, fontSize: 8.5 },
+            ...(WHATSAPP ? [{ text: `WhatsApp officiel : ${WHATSAPP}`, fontSize: 8.5 }] : []),
           ],
         },
         { width: 130, image: medias.logo, fit: [120, 60], alignment: 'center' },
@@ -231,7 +231,7 @@ export function definitionPdfTitre(d: DonneesTitre, medias: MediasEditeur): Noeu
     content: contenu,
     footer: (page: number, pages: number) => ({
       columns: [
-        { width: '*', text: `${EDITEUR} — ${SLOGAN} · ${WHATSAPP}` },
+        { width: '*', text: `${EDITEUR} — ${SLOGAN}${WHATSAPP ? ` · ${WHATSAPP}` : ''}` },
         { width: 'auto', text: `Réf. ${d.reference} · Page ${page} sur ${pages}`, alignment: 'right' },
       ],
       margin: [MARGES_PDF.gauche, 14, MARGES_PDF.droite, 0],
@@ -283,7 +283,8 @@ h1{text-align:center;color:${NAVY};font-size:23px;margin:${paysage ? 18 : 30}px 
 </style></head><body>
 <div class="bande"><div class="n"></div><div class="o"></div></div>
 <header class="entete"><div><div class="editeur">${h(EDITEUR)}</div><div class="slogan">${h(SLOGAN)}</div>` +
-    `<div class="wa">WhatsApp officiel : ${h(WHATSAPP)}</div></div>` +
+    (WHATSAPP ? `<div class="wa">WhatsApp officiel : ${h(WHATSAPP)}</div>` : '') +
+    `</div>` +
     `<div class="logo"><img alt="Logo ${h(EDITEUR)}" src="${h(medias.logo)}"></div>` +
     `<div class="droite"><b>Réf. : ${h(d.reference)}</b><br>Réussite : ${h(d.dateReussite)}<br>Délivré le : ${h(d.dateDelivrance)}</div></header>
 <div class="filets"><div></div></div>

@@ -2,6 +2,7 @@ import { ed25519 } from '@noble/curves/ed25519.js';
 import { describe, expect, it } from 'vitest';
 import {
   CLES_PUBLIQUES_MAJ,
+  MSG_AUTRE_PRODUIT,
   MSG_EMPREINTE_INVALIDE,
   MSG_NON_CERTIFIEE,
   MSG_SIGNATURE_ABSENTE,
@@ -72,6 +73,16 @@ describe('verifierManifeste', () => {
   ])('refuses a manifest whose %s changed after signing', (_champ, changement) => {
     const m = { ...manifesteSigne(cles, octets), ...changement };
     expect(verifierManifeste(m, [cles.publique])).toEqual({ valide: false, raison: MSG_SIGNATURE_REFUSEE });
+  });
+
+  it("refuses a manifest signed for another of the maker's products", () => {
+    const m = manifesteSigne(cles, octets, { slug: 'autre-produit' });
+    expect(verifierManifeste(m, [cles.publique])).toEqual({ valide: false, raison: MSG_AUTRE_PRODUIT });
+    expect(verifierManifeste(m, [cles.publique], 'autre-produit')).toEqual({ valide: true });
+    // The slug is compared as the product writes it: case and surrounding spaces aside.
+    expect(verifierManifeste(manifesteSigne(cles, octets, { slug: ' Orvalis ' }), [cles.publique])).toEqual({
+      valide: true,
+    });
   });
 
   it('refuses a non-canonical signature (S + L)', () => {

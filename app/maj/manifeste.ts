@@ -26,6 +26,15 @@ export const MSG_NON_CERTIFIEE = "Cette version n'est pas encore certifiée à 1
 export const MSG_EMPREINTE_INVALIDE = 'Empreinte de sécurité SHA-256 absente ou invalide.';
 export const MSG_SIGNATURE_ABSENTE = 'Signature numérique Ed25519 absente ou tronquée.';
 export const MSG_SIGNATURE_REFUSEE = 'Signature numérique Ed25519 refusée par votre application.';
+export const MSG_AUTRE_PRODUIT = 'Cette mise à jour est destinée à un autre produit VESTRA.';
+
+/** "com.vestra.orvalis" → "orvalis". */
+export function slugProduit(identifiant: string = produit.identifiantPaquet): string {
+  return identifiant
+    .replace(/^com\.vestra\./i, '')
+    .replace(/[^A-Za-z0-9]+/g, '-')
+    .toLowerCase();
+}
 
 /** The update-signing public keys (43-character base64url texts) built into the page. */
 export const CLES_PUBLIQUES_MAJ: readonly string[] = produit.clesPubliquesMaj;
@@ -64,8 +73,15 @@ export function decoderBase64Url(valeur: unknown): Uint8Array | null {
   }
 }
 
-/** Certification, SHA-256 field, then the signature under either key. */
-export function verifierManifeste(m: ManifesteMaj, cles: readonly string[] = CLES_PUBLIQUES_MAJ): VerdictManifeste {
+/**
+ * Certification, SHA-256 field, the signature under either key, then the product: a
+ * manifest the maker signed for another of its products must not install here.
+ */
+export function verifierManifeste(
+  m: ManifesteMaj,
+  cles: readonly string[] = CLES_PUBLIQUES_MAJ,
+  slug: string = slugProduit(),
+): VerdictManifeste {
   if (m.statut_certification !== CERTIFICATION) return { valide: false, raison: MSG_NON_CERTIFIEE };
   if (!/^[0-9a-f]{64}$/.test(empreinteManifeste(m))) return { valide: false, raison: MSG_EMPREINTE_INVALIDE };
   const signature = decoderBase64Url(m.signature_ed25519_v2);
@@ -76,7 +92,11 @@ export function verifierManifeste(m: ManifesteMaj, cles: readonly string[] = CLE
     if (!publique || publique.length !== 32) continue;
     try {
       // RFC 8032 strict: a non-canonical S (S >= L) or point encoding is refused.
-      if (ed25519.verify(signature, message, publique, { zip215: false })) return { valide: true };
+      if (ed25519.verify(signature, message, publique, { zip215: false })) {
+        return texte(m.slug).trim().toLowerCase() === slug
+          ? { valide: true }
+          : { valide: false, raison: MSG_AUTRE_PRODUIT };
+      }
     } catch {
       /* an unusable key or signature: try the other key */
     }

@@ -4,7 +4,7 @@
 import produit from '../../produit.json';
 import { hotePresent, invoquer } from '../natif/pont';
 import { comparerVersions } from '../commun/versions';
-import { texte, verifierManifeste, type ManifesteMaj } from './manifeste';
+import { slugProduit, texte, verifierManifeste, type ManifesteMaj } from './manifeste';
 import { noterVerification } from './rappel';
 
 export const VERSION_ACTUELLE = produit.version;
@@ -31,13 +31,7 @@ export interface ResultatVerificationMaj {
   message: string;
 }
 
-/** "com.vestra.orvalis" → "orvalis". */
-export function slugProduit(identifiant: string = produit.identifiantPaquet): string {
-  return identifiant
-    .replace(/^com\.vestra\./i, '')
-    .replace(/[^A-Za-z0-9]+/g, '-')
-    .toLowerCase();
-}
+export { slugProduit };
 
 export type PlateformeMaj = 'windows' | 'android';
 

@@ -9,6 +9,7 @@ import {
   estChampTelephone,
   formaterValeur,
   lireSaisieNumerique,
+  texteSur,
 } from '../donnees/format';
 import type { PresentationChamp } from '../donnees/libelles';
 import type { AgencementChamp, ColonneTelephone } from './agencement';
@@ -118,7 +119,7 @@ export function ChampSaisie({
         cle={id}
         libelle={p.labelComplet}
         libelleCourt={p.label}
-        valeur={valeur === undefined || valeur === null ? '' : String(valeur)}
+        valeur={texteSur(valeur)}
         obligatoire={champ.obligatoire}
         erreurFormulaire={erreur}
         pourcentage={agencement?.pourcentage}
@@ -130,7 +131,7 @@ export function ChampSaisie({
       />
     );
   }
-  const texte = valeur === undefined || valeur === null ? '' : String(valeur);
+  const texte = texteSur(valeur);
   const idRefus = `${id}-refus`;
   const decrit = [erreur ? idErreur : '', refus ? idRefus : '', idAide].filter(Boolean).join(' ');
   let controle;

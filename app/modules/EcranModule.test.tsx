@@ -4,7 +4,8 @@ import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testi
 import { afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { lireCle } from '../donnees/base';
 import { moduleParId } from '../donnees/catalogue';
-import { enregistrerFiche, lireTable } from '../donnees/fiches';
+import { appliquerChangementEquipe, enregistrerFiche, lireTable, supprimerFiches } from '../donnees/fiches';
+import type { EntreeConflit } from '../donnees/conflits';
 import { lireJournal } from '../donnees/journal';
 import { baseNeuve } from '../donnees/test-outils';
 import { ContexteCoquille } from '../coquille/contexte';
@@ -62,8 +63,10 @@ describe('module screen', () => {
       fireEvent.click(bouton);
       fireEvent.click(bouton);
     });
+    // The save ends when the form closes; a second write started by the second press would be
+    // committed by then (its transaction queued behind the first one's on the same stores).
+    await waitFor(() => expect(screen.queryByRole('button', { name: 'Enregistrer' })).toBeNull());
     await waitFor(async () => expect(await journal('CREATION')).toHaveLength(1));
-    await new Promise((ok) => setTimeout(ok, 100));
     expect((await lireTable(clients.table)).map((f) => f.nom_complet)).toEqual(['Awa Diop']);
     expect(await journal('CREATION')).toHaveLength(1);
     // The shell recounts the menus after the write.
@@ -82,8 +85,9 @@ describe('module screen', () => {
       fireEvent.click(confirmer);
       fireEvent.click(confirmer);
     });
+    // The deletion ends when its confirmation closes.
+    await waitFor(() => expect(screen.queryByRole('button', { name: 'Confirmer la suppression' })).toBeNull());
     await waitFor(async () => expect(await lireTable(clients.table)).toEqual([]));
-    await new Promise((ok) => setTimeout(ok, 100));
     expect((await journal('SUPPRESSION_GROUPEE')).map((e) => e.details)).toEqual(['nb=2']);
     expect(recomptages).toBeGreaterThan(0);
   });
@@ -153,5 +157,57 @@ describe('module screen', () => {
       expect((await lireCle<Record<string, unknown>>(clients.table, f.id))?.ville).toBe('Thiès'),
     );
     expect((await lireCle<Record<string, unknown>>(clients.table, f.id))?.telephone).toBe('999');
+  });
+
+  it("follows a collaborator's changes while open: rows, selection, an open sheet, an open form's values", async () => {
+    const a = await enregistrerFiche(clients.table, { nom_complet: 'Awa Diop', ville: 'Dakar' }, 'p');
+    const b = await enregistrerFiche(clients.table, { nom_complet: 'Binta Sow' }, 'p');
+    ecran();
+    await lectureFinie();
+    fireEvent.click(screen.getByRole('checkbox', { name: 'Tout sélectionner' }));
+    // Changes applied by the team cycle, outside the screen: a creation, an edit, a deletion.
+    await appliquerChangementEquipe(clients.table, { id: 'c-tel', op_uuid: 'o1', nom_complet: 'Coumba Fall' }, 'awa', {
+      base: undefined,
+    });
+    await appliquerChangementEquipe(clients.table, { id: a.id, op_uuid: 'o2', ville: 'Thiès' }, 'awa', { base: 1 });
+    await waitFor(() => expect(screen.getByText('Coumba Fall')).toBeTruthy());
+    await act(() => supprimerFiches(clients.table, [b.id], 'awa'));
+    await waitFor(() => expect(screen.queryByText('Binta Sow')).toBeNull());
+    // The selection stays what the owner chose (the deleted record aside, counted as chosen).
+    expect(screen.getByRole('button', { name: /^Supprimer \(2\)$/ })).toBeTruthy();
+    // An open sheet follows; an open form keeps what is typed and says the record changed.
+    fireEvent.click(screen.getAllByRole('button', { name: 'Ouvrir' })[0]);
+    await waitFor(() => expect(document.body.textContent).toContain('Thiès'));
+    await appliquerChangementEquipe(clients.table, { id: a.id, op_uuid: 'o3', telephone: '777' }, 'awa', { base: 2 });
+    await waitFor(() => expect(document.body.textContent).toContain('777'));
+    fireEvent.click(screen.getByRole('button', { name: 'Modifier' }));
+    fireEvent.change(document.querySelector('#ville')!, { target: { value: 'Saint-Louis' } });
+    await appliquerChangementEquipe(clients.table, { id: a.id, op_uuid: 'o4', telephone: '888' }, 'awa', { base: 3 });
+    await waitFor(() =>
+      expect(document.body.textContent).toContain("Cette fiche vient d'être modifiée sur un autre appareil"),
+    );
+    expect((document.querySelector('#ville') as HTMLInputElement).value).toBe('Saint-Louis');
+  });
+
+  it("saving a form opened before a collaborator's change hands both versions to the conflict dialog", async () => {
+    const a = await enregistrerFiche(clients.table, { nom_complet: 'Awa Diop', ville: 'Dakar' }, 'p');
+    const conflits: EntreeConflit[] = [];
+    render(
+      <ContexteCoquille.Provider value={coquilleFactice({ ajouterConflits: (e) => void conflits.push(...e) })}>
+        <EcranModule module={clients} />
+      </ContexteCoquille.Provider>,
+    );
+    await lectureFinie();
+    fireEvent.click(screen.getAllByRole('button', { name: 'Ouvrir' })[0]);
+    fireEvent.click(screen.getByRole('button', { name: 'Modifier' }));
+    fireEvent.change(document.querySelector('#ville')!, { target: { value: 'Bureau' } });
+    await appliquerChangementEquipe(clients.table, { id: a.id, op_uuid: 'o2', ville: 'Téléphone' }, 'awa', { base: 1 });
+    await act(async () => {
+      fireEvent.click(screen.getByRole('button', { name: 'Mettre à jour' }));
+    });
+    await waitFor(() => expect(conflits).toHaveLength(1));
+    expect(conflits[0]).toMatchObject({ id: a.id, local: { ville: 'Bureau' }, distant: { ville: 'Téléphone' } });
+    expect((await lireCle<Record<string, unknown>>(clients.table, a.id))?.ville).toBe('Téléphone');
+    expect(screen.queryByText('Modifications enregistrées.')).toBeNull();
   });
 });

@@ -8,12 +8,13 @@ import { useCoquille } from '../coquille/contexte';
 import { demandeListe, demandeSelection, demandeVierge } from './actionsDocuments';
 import type { ContexteEcriture } from './canal';
 import { BarreContexte, BarreInfo } from './BarresEcran';
+import { DialogueDoublonsCsv } from './DialogueDoublonsCsv';
 import { DialogueQuitterFormulaire } from './DialogueQuitterFormulaire';
 import { DialogueSuppression } from './DialogueSuppression';
 import { FeuilleActions } from './FeuilleActions';
 import { FicheModule } from './FicheModule';
 import { FormulaireModule } from './FormulaireModule';
-import { avecOptions } from './formulaire';
+import { avecOptions, ficheModifieeAilleurs, MSG_FICHE_MODIFIEE_AILLEURS } from './formulaire';
 import { libelleEnregistrement } from './liste';
 import { ListeModule } from './ListeModule';
 import { useCsvModule } from './useCsvModule';
@@ -93,6 +94,13 @@ function EcranModuleInterne({ module: descripteur }: { module: Module }) {
 
   const formulaire = useFormulaireModule(module, formation, allerListe);
 
+  // A collaborator saved the record being edited: say so now, the save will offer the choice.
+  const { idEdite, baseVersion } = formulaire;
+  const modifieeAilleurs = vue === 'formulaire' && ficheModifieeAilleurs(table.fiches, idEdite, baseVersion);
+  useEffect(() => {
+    if (modifieeAilleurs) setMessage(MSG_FICHE_MODIFIEE_AILLEURS);
+  }, [modifieeAilleurs]);
+
   const ouvrirNouveau = () => {
     if (!peutEcrire) {
       setMessage("Rôle Lecteur : la création d'enregistrements n'est pas autorisée.");
@@ -155,6 +163,7 @@ function EcranModuleInterne({ module: descripteur }: { module: Module }) {
     peutEcrire,
     informer: setMessage,
     surImportees: (derniere) => table.apresEnregistrement(derniere),
+    existantes: () => table.fiches ?? [],
   });
   const documents = useDocumentsModule(module, devise, setMessage);
   const apercuFiche = (f: Fiche) => documents.apercu(documents.demandeDeFiche(f));
@@ -301,6 +310,7 @@ function EcranModuleInterne({ module: descripteur }: { module: Module }) {
         />
       )}
 
+      <DialogueDoublonsCsv confirmation={csv.confirmation} />
       <DialogueQuitterFormulaire
         ouvert={formulaire.dialogueQuitter}
         continuer={formulaire.fermerDialogue}

@@ -4,7 +4,7 @@ import { useMemo } from 'react';
 import type { Fiche, Module } from '../donnees/types';
 import { Bouton } from '../commun/ui/Bouton';
 import { TitreAjuste } from '../commun/ui/TitreAjuste';
-import { estChampMontant, formaterValeur, insecables } from '../donnees/format';
+import { estChampMontant, formaterValeur, insecables, texteSur } from '../donnees/format';
 import { lignesFiche, titreFiche } from './formulaire';
 import { libellesFormulaire } from '../donnees/libelles';
 import { Badge } from './ListeModule';
@@ -49,7 +49,7 @@ export function FicheModule({ module, fiche, devise, peutEcrire, peutSupprimer, 
               <div key={cle} className={ligne.length === 2 ? 'm-fiche__champ m-fiche__champ--demi' : 'm-fiche__champ'}>
                 <dt>{libelles[cle]?.label ?? c.libelle}</dt>
                 <dd>
-                  {c.type === 'statut' && String(fiche[cle] ?? '').trim() !== '' ? (
+                  {c.type === 'statut' && texteSur(fiche[cle]).trim() !== '' ? (
                     <Badge statut={fiche[cle]} />
                   ) : estChampMontant(c.cle, c.type) ? (
                     // An amount stays on one line, its font shrinking in a narrow half box.

@@ -4,7 +4,7 @@ import { useMemo, useRef, type CSSProperties, type MouseEvent, type ReactNode } 
 import type { Fiche, Module } from '../donnees/types';
 import { Bouton } from '../commun/ui/Bouton';
 import { TitreAjuste } from '../commun/ui/TitreAjuste';
-import { formaterMontantAffiche, insecables } from '../donnees/format';
+import { formaterMontantAffiche, insecables, texteSur } from '../donnees/format';
 import {
   basculerTri,
   colonnesListeTelephone,
@@ -29,6 +29,14 @@ import {
   texteCelluleListe,
 } from './largeursListe';
 import { useLargeurCadre } from './useLargeurCadre';
+import {
+  clicEntete,
+  defilementLateral,
+  lignesTexteCellule,
+  selectionBasculee,
+  selectionTout,
+  toutSelectionne,
+} from './tableListe';
 import { useAppuiLong } from './useAppuiLong';
 import { ChoixOrientation } from './ChoixOrientation';
 import {
@@ -78,7 +86,7 @@ interface Props {
 }
 
 export function Badge({ statut, court = false }: { statut: unknown; court?: boolean }) {
-  const texte = String(statut ?? '');
+  const texte = texteSur(statut);
   if (texte.trim() === '') return null;
   const couleur = couleurStatut(texte);
   return (
@@ -100,8 +108,7 @@ function useLargeursTable(besoins: readonly BesoinColonne[], plancher: number) {
     const e = echelleAjustee(besoins, disponible, plancher);
     return { largeurs: repartirLargeurs(besoinsAEchelle(besoins, e), disponible), echelle: e };
   }, [besoins, disponible, plancher]);
-  const total = largeurs.reduce((s, l) => s + l, 0);
-  const defile = disponible > 0 && total > disponible + 0.5;
+  const { total, defile } = defilementLateral(largeurs, disponible);
   const style: CSSProperties = {
     width: defile ? total : '100%',
     ['--m-gauche-1' as string]: `${largeurs[0] ?? 0}px`,
@@ -118,14 +125,9 @@ function useLargeursTable(besoins: readonly BesoinColonne[], plancher: number) {
 function useTriEntete(contexte: ContexteListe, majContexte: (c: Partial<ContexteListe>) => void) {
   const avant = useRef<{ cle: string; triColonne: string; triSens: SensTri } | null>(null);
   return (e: MouseEvent, cle: string) => {
-    if (e.detail >= 2) {
-      const a = avant.current;
-      avant.current = null;
-      if (a && a.cle === cle) majContexte({ triColonne: a.triColonne, triSens: a.triSens });
-      return;
-    }
-    avant.current = { cle, triColonne: contexte.triColonne, triSens: contexte.triSens };
-    majContexte(basculerTri(contexte.triColonne, contexte.triSens, cle));
+    const r = clicEntete(e.detail, cle, contexte, avant.current);
+    avant.current = r.avant;
+    if (r.tri) majContexte(r.tri);
   };
 }
 
@@ -380,23 +382,21 @@ export function ListeModule(props: Props) {
 
 function caseTout(props: Props) {
   const { affichees, selection, definirSelection } = props;
-  const coche = affichees.length > 0 && selection.size === affichees.length;
+  const ids = affichees.map((f) => f.id);
+  const coche = toutSelectionne(ids, selection);
   return (
     <input
       type="checkbox"
       aria-label="Tout sélectionner"
       title="Tout sélectionner"
       checked={coche}
-      onChange={() => definirSelection(coche ? new Set() : new Set(affichees.map((f) => f.id)))}
+      onChange={() => definirSelection(selectionTout(ids, selection))}
     />
   );
 }
 
 function basculer(props: Props, id: string) {
-  const s = new Set(props.selection);
-  if (s.has(id)) s.delete(id);
-  else s.add(id);
-  props.definirSelection(s);
+  props.definirSelection(selectionBasculee(props.selection, id));
 }
 
 function TableLarge(props: Props & { mode: ModeAlignement }) {
@@ -423,10 +423,12 @@ function TableLarge(props: Props & { mode: ModeAlignement }) {
   const { cadre, largeurs, defile, style, echelle } = useLargeursTable(besoins, ECHELLE_MIN_LARGE);
   // As many lines of text as the row holds inside the cell's margins (two, or one in comfort).
   const lignesTexte = (idLigne: string, cle: string) =>
-    HAUTEUR_LIGNE - 2 * margeVerticaleCellule(mode.prefs, idLigne, cle, champ(cle)?.type) >=
-    2 * HAUTEUR_LIGNE_TEXTE * echelle
-      ? 2
-      : 1;
+    lignesTexteCellule(
+      HAUTEUR_LIGNE,
+      margeVerticaleCellule(mode.prefs, idLigne, cle, champ(cle)?.type),
+      HAUTEUR_LIGNE_TEXTE,
+      echelle,
+    );
   const trier = useTriEntete(contexte, majContexte);
   return (
     <div className="m-table-cadre" ref={cadre}>
@@ -618,7 +620,7 @@ function TableTelephone(props: Props) {
                 {colonnes.map((c, j) => {
                   const nombre = c.estMontant || celluleInsecable({ cle: c.cle, type: c.type });
                   const texte = c.type === 'statut' ? '' : texteCelluleListe(module, c.cle, f[c.cle], devise);
-                  const entier = c.type === 'statut' ? String(f[c.cle] ?? '') : texte;
+                  const entier = c.type === 'statut' ? texteSur(f[c.cle]) : texte;
                   return (
                     <td
                       key={c.cle}

@@ -1,7 +1,8 @@
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { fermerBase } from '../donnees/base';
-import { baseNeuve } from '../donnees/test-outils';
-import { lireTable } from '../donnees/fiches';
+import { MSG_DISQUE_PLEIN } from '../donnees/disque';
+import { baseNeuve, magasinRefusant } from '../donnees/test-outils';
+import { appliquerChangementEquipe, lireTable } from '../donnees/fiches';
 import { lireJournal } from '../donnees/journal';
 import { definirEnvoyerModification, enregistrer, supprimer, type ContexteEcriture } from './canal';
 import {
@@ -31,6 +32,62 @@ beforeEach(async () => {
 afterEach(() => definirEnvoyerModification(null));
 
 describe('writes on the principal device', () => {
+  it.each([
+    ['the first write (the record)', 0],
+    ['the journal entry, after the record', 1],
+  ])('a full disk at %s leaves nothing half written and says what to do', async (_nom, permises) => {
+    const garde = await enregistrer(principal, { numero: 'VTE-0' }, null);
+    const avant = { table: await lireTable('ventes_factures'), journal: await lireJournal() };
+    const retablir = magasinRefusant(permises);
+    try {
+      const r = await enregistrer(principal, { numero: 'VTE-1', quantite: 2 }, null);
+      expect(r).toEqual({ ok: false, message: MSG_DISQUE_PLEIN });
+      const s = await supprimer(principal, [String(garde.record?.id)]);
+      expect(s).toEqual({ ok: false, message: MSG_DISQUE_PLEIN, supprimes: [] });
+    } finally {
+      retablir();
+    }
+    expect({ table: await lireTable('ventes_factures'), journal: await lireJournal() }).toEqual(avant);
+  });
+
+  it("the owner's save from a form opened before a collaborator's change is a conflict, not an overwrite", async () => {
+    const cree = await enregistrer(
+      principal,
+      { numero: 'VTE-1', quantite: 1, prix_unitaire: 100, note: 'avant' },
+      null,
+    );
+    const id = String(cree.record?.id);
+    // The owner opens "Modifier" at version 1; a phone's change lands meanwhile.
+    await appliquerChangementEquipe(
+      'ventes_factures',
+      { id, op_uuid: 'op-tel', quantite: 7, prix_unitaire: 100, note: 'du téléphone' },
+      'awa',
+      { base: 1 },
+    );
+    const r = await enregistrer(principal, { id, numero: 'VTE-1', quantite: 2, prix_unitaire: 100, note: 'bureau' }, 1);
+    expect(r).toMatchObject({ ok: false, conflit: true });
+    expect(r.entreeConflit).toMatchObject({
+      table: 'ventes_factures',
+      id,
+      source: 'wifi',
+      local: { quantite: 2, note: 'bureau', version_enregistrement: 1 },
+      distant: { quantite: 7, note: 'du téléphone', montant_total: 700, version_enregistrement: 2 },
+    });
+    const [stockee] = await lireTable('ventes_factures');
+    expect(stockee).toMatchObject({ quantite: 7, note: 'du téléphone', version_enregistrement: 2 });
+    expect((await lireJournal()).map((e) => e.action)).toEqual(['CREATION', 'MODIFICATION']);
+  });
+
+  it('a save of a record nobody else touched goes through as before', async () => {
+    const cree = await enregistrer(principal, { numero: 'VTE-1', note: 'avant' }, null);
+    const id = String(cree.record?.id);
+    const r = await enregistrer(principal, { id, numero: 'VTE-1', note: 'après' }, 1);
+    expect(r).toMatchObject({ ok: true, record: { note: 'après', version_enregistrement: 2 } });
+    // A form opened on a record without a version counts it as 1.
+    const r2 = await enregistrer(principal, { id, numero: 'VTE-1', note: 'encore' }, 2);
+    expect(r2.record?.version_enregistrement).toBe(3);
+  });
+
   it('saves through the store with a journal entry, then deletes in one batch', async () => {
     const r = await enregistrer(principal, { numero: 'VTE-1', quantite: 2 }, null);
     expect(r.ok).toBe(true);

@@ -1,8 +1,10 @@
 // Where the module screens write. On the principal device (and in training mode) the
 // local store; on a secondary device the write channel to the principal, which the
 // secondary-device session registers here once it is connected.
-import { enregistrerFiche, supprimerFiches } from '../donnees/fiches';
-import type { Valeurs } from '../donnees/types';
+import type { EntreeConflit } from '../donnees/conflits';
+import { MSG_DISQUE_PLEIN, estDisquePlein } from '../donnees/disque';
+import { ConflitVersion, enregistrerFiche, supprimerFiches } from '../donnees/fiches';
+import type { Fiche, Valeurs } from '../donnees/types';
 import {
   lireReponseEnregistrement,
   requeteEnregistrement,
@@ -47,11 +49,25 @@ export async function enregistrer(
     return lireReponseEnregistrement(reponse, requete.record ?? valeurs);
   }
   try {
-    const record = await enregistrerFiche(c.table, valeurs, c.utilisateur, c.formation);
+    // An edit started from the version the form opened: a newer stored one (a
+    // collaborator's change landed meanwhile) is a conflict, never overwritten.
+    const depart = baseVersion === null ? undefined : { base: baseVersion };
+    const record = await enregistrerFiche(c.table, valeurs, c.utilisateur, c.formation, undefined, depart);
     return { ok: true, record };
-  } catch {
-    return { ok: false };
+  } catch (e) {
+    if (e instanceof ConflitVersion) return conflitLocal(c.table, valeurs, baseVersion ?? 1, e.stockee);
+    // A full disk says what to do; the transaction left nothing and the form keeps what was typed.
+    return estDisquePlein(e) ? { ok: false, message: MSG_DISQUE_PLEIN } : { ok: false };
   }
+}
+
+export const MSG_CONFLIT_LOCAL = 'Conflit détecté : choisissez la version dans la fenêtre de résolution.';
+
+/** The form's record beside the stored one, for the same dialog a team device gets. */
+function conflitLocal(table: string, valeurs: Valeurs, base: number, stockee: Fiche): ResultatEcriture {
+  const local: Fiche = { ...stockee, ...valeurs, id: stockee.id, version_enregistrement: base };
+  const conflit: EntreeConflit = { table, id: stockee.id, local, distant: stockee, source: 'wifi' };
+  return { ok: false, conflit: true, message: MSG_CONFLIT_LOCAL, entreeConflit: conflit };
 }
 
 export interface ResultatSuppression {
@@ -83,7 +99,7 @@ export async function supprimer(c: ContexteEcriture, ids: readonly string[]): Pr
   try {
     await supprimerFiches(c.table, [...ids], c.utilisateur);
     return { ok: true, supprimes: [...ids] };
-  } catch {
-    return { ok: false, supprimes: [] };
+  } catch (e) {
+    return estDisquePlein(e) ? { ok: false, message: MSG_DISQUE_PLEIN, supprimes: [] } : { ok: false, supprimes: [] };
   }
 }

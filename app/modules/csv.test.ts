@@ -9,8 +9,12 @@ import {
   BOM,
   MSG_AUCUNE_DONNEE,
   MSG_ILLISIBLE,
+  MSG_IMPORT_ANNULE,
+  MSG_WINDOWS_1252,
   colonnesImport,
   decoderCsv,
+  decoderCsvAvecEncodage,
+  enregistrementsCsv,
   decouperEnregistrementsCsv,
   executerImportCsv,
   ficheDepuisCellules,
@@ -40,8 +44,41 @@ describe('guillemetsCsv', () => {
     ['ligne 1\nligne 2', '"ligne 1\nligne 2"'],
     ['retour\r', '"retour\r"'],
     ['virgule, seule', 'virgule, seule'],
+    // A text a spreadsheet would run as a formula gets an apostrophe; numbers stay numbers.
+    ['=HYPERLINK("http://x";"y")', '"\'=HYPERLINK(""http://x"";""y"")"'],
+    ['@SUM(A1:A2)', "'@SUM(A1:A2)"],
+    ['-2+3', "'-2+3"],
+    ['+242 06 123 45 67', "'+242 06 123 45 67"],
+    ['\tcaché', "'\tcaché"],
+    ['\rcaché', '"\'\rcaché"'],
+    ["'=déjà", "''=déjà"],
+    ["l'=ok", "l'=ok"],
+    [-2, '-2'],
+    [-12.5, '-12.5'],
+    [{ toString: 1 }, '"{""toString"":1}"'],
   ])('%j → %j', (valeur, attendu) => {
     expect(guillemetsCsv(valeur)).toBe(attendu);
+  });
+});
+
+describe('formula-like texts make a round trip', () => {
+  it.each([
+    '=HYPERLINK("http://exemple.test";"cliquez")',
+    '@SUM(A1:A9)',
+    '-2+3',
+    '+242 06 123 45 67',
+    "'=déjà une apostrophe",
+    "''@deux",
+    '\tcommence par une tabulation',
+    '\rcommence par un retour',
+    'ordinaire',
+  ])('%j', (texte) => {
+    const export_ = texteExportCsv(clients, [{ nom_complet: texte }]).slice(1);
+    const [entete, ...lignes] = decouperEnregistrementsCsv(export_);
+    const cellules = lireLigneCsv(lignes[0], ';');
+    const colonnes = colonnesImport(clients, lireLigneCsv(entete, ';'));
+    const lue = ficheDepuisCellules(clients, colonnes, cellules, MIDI);
+    expect(lue.ok && lue.fiche.nom_complet).toBe(texte);
   });
 });
 
@@ -52,7 +89,11 @@ describe('lireLigneCsv', () => {
     ['', ';', ['']],
     ['"a;b";c', ';', ['a;b', 'c']],
     ['"dit ""oui""";x', ';', ['dit "oui"', 'x']],
-    ['ab"c;d"e;f', ';', ['abc;de', 'f']],
+    // A quote opens a quoted cell only at the start of a cell.
+    ['ab"c;d"e;f', ';', ['ab"c', 'd"e', 'f']],
+    ['12" écran;Samsung', ';', ['12" écran', 'Samsung']],
+    ['  "a;b"  ;c', ';', ['a;b', 'c']],
+    ['"a"b;c', ';', ['ab', 'c']],
     ['"l1\nl2";z', ';', ['l1\nl2', 'z']],
     ['a,b;c', ',', ['a', 'b;c']],
     ['"1,5",2', ',', ['1,5', '2']],
@@ -68,12 +109,23 @@ describe('decouperEnregistrementsCsv', () => {
     ['a;b\nc;d\n', ['a;b', 'c;d']],
     ['a\n\n   \n\t\r\nb', ['a', 'b']],
     ['h\n"note\nsur deux lignes";x\ny', ['h', '"note\nsur deux lignes";x', 'y']],
-    ['h\r\n"a\r\nb";"c ""\n"" d"\r\nfin', ['h', '"a\r\nb";"c ""\n"" d"', 'fin']],
+    ['h;x\r\n"a\r\nb";"c ""\n"" d"\r\nfin', ['h;x', '"a\r\nb";"c ""\n"" d"', 'fin']],
     ['h\n"   "\nz', ['h', '"   "', 'z']],
     ['seul\r', ['seul']],
     ['', []],
+    // A stray quote inside an unquoted cell never joins the following lines.
+    ['h;x\nÉcran 12" plat;1\nb;2\nc;3', ['h;x', 'Écran 12" plat;1', 'b;2', 'c;3']],
+    ['h,x\n"a,b",1\n"c;"d,2', ['h,x', '"a,b",1', '"c;"d,2']],
   ])('%j', (texte, attendu) => {
     expect(decouperEnregistrementsCsv(texte)).toEqual(attendu);
+  });
+
+  it('tells the line each record starts on, line breaks inside quotes counted', () => {
+    expect(enregistrementsCsv('h;n\n\na;"x\ny"\nb;z').map((e) => [e.ligne, e.texte])).toEqual([
+      [1, 'h;n'],
+      [3, 'a;"x\ny"'],
+      [5, 'b;z'],
+    ]);
   });
 });
 
@@ -96,14 +148,23 @@ describe('lireNombreCsv', () => {
     ['12,5', 12.5],
     ['12.5', 12.5],
     ['-3', -3],
-    ['abc', 0],
-    ['', 0],
-    ['12abc', 0],
-    ['1,2,3', 0],
-    ['0x10', 0],
-    ['Infinity', 0],
+    ['abc', null],
+    ['', null],
+    ['12abc', null],
+    ['1,2,3', null],
+    ['0x10', null],
+    ['Infinity', null],
     ['1e3', 1000],
-  ])('%j → %d', (cellule, attendu) => {
+    ['12 500 FCFA', 12500],
+    ['12\u202f500\u00a0F CFA', 12500],
+    ['12500F', 12500],
+    ['3 000 XAF', 3000],
+    ['$12.50', 12.5],
+    ['1.234,50', 1234.5],
+    ['1,234.50', 1234.5],
+    ['-1 500 FCFA', -1500],
+    ['FCFA', null],
+  ])('%j → %s', (cellule, attendu) => {
     expect(lireNombreCsv(cellule)).toBe(attendu);
   });
 });
@@ -167,32 +228,63 @@ describe('decoderCsv', () => {
   it('drops a leading BOM', () => {
     expect(decoderCsv(new TextEncoder().encode(BOM + 'Quantité'))).toBe('Quantité');
   });
-  it('refuses bytes that are not UTF-8 (a Windows-1252 export)', () => {
-    expect(() => decoderCsv(new Uint8Array([0x51, 0x75, 0x61, 0x6e, 0x74, 0x69, 0x74, 0xe9]))).toThrow();
+  it('reads bytes that are not UTF-8 as Windows-1252 (a French spreadsheet export) and says so', () => {
+    // "Quantité;Prix €" in Windows-1252.
+    const octets = new Uint8Array([
+      0x51, 0x75, 0x61, 0x6e, 0x74, 0x69, 0x74, 0xe9, 0x3b, 0x50, 0x72, 0x69, 0x78, 0x20, 0x80,
+    ]);
+    expect(decoderCsvAvecEncodage(octets)).toEqual({ texte: 'Quantité;Prix €', encodage: 'windows-1252' });
+    expect(decoderCsvAvecEncodage(new TextEncoder().encode('Quantité'))).toEqual({
+      texte: 'Quantité',
+      encodage: 'utf-8',
+    });
+    expect(messageFinImport({ etat: 'fini', importees: 2, total: 2 }, 'windows-1252')).toBe(
+      `2 ligne(s) importée(s) depuis le fichier CSV. ${MSG_WINDOWS_1252}`,
+    );
   });
 });
 
 describe('ficheDepuisCellules', () => {
   const colonnes = colonnesImport(ventes, ['Quantité', 'prix_unitaire', 'Montant total', 'numero', 'date_vente']);
+  const fiche = (cellules: string[]) => {
+    const l = ficheDepuisCellules(ventes, colonnes, cellules, MIDI);
+    if (!l.ok) throw new Error(l.raison);
+    return l.fiche;
+  };
 
   it('reads numbers, computes computed fields over the file and fills empty automatic fields', () => {
-    const f = ficheDepuisCellules(ventes, colonnes, ['3', '12 500', '999', '', ''], MIDI);
+    const f = fiche(['3', '12 500 FCFA', '999', '', '']);
     expect(f).toMatchObject({ est_exemple: false, quantite: 3, prix_unitaire: 12500, montant_total: 37500 });
     expect(f.numero).toMatch(/^VTE-2026-\d{4}$/);
     expect(f.date_vente).toBe('20/11/2026');
     expect(f).not.toHaveProperty('id');
   });
 
-  it('keeps given references and dates as typed, and ignores cells beyond the headings', () => {
-    const f = ficheDepuisCellules(ventes, colonnes, ['1', 'abc', '', 'VTE-9', '31/02/2026', 'de trop'], MIDI);
-    expect(f).toMatchObject({ quantite: 1, prix_unitaire: 0, numero: 'VTE-9', date_vente: '31/02/2026' });
+  it('keeps given references, reads dates in the usual forms, and ignores cells beyond the headings', () => {
+    expect(fiche(['1', '', '', 'VTE-9', '3/2/2026', 'de trop'])).toMatchObject({
+      quantite: 1,
+      numero: 'VTE-9',
+      date_vente: '03/02/2026',
+    });
+    expect(fiche(['1', '', '', 'VTE-9', '2026-02-03']).date_vente).toBe('03/02/2026');
   });
 
-  it('a short line leaves the missing columns absent', () => {
-    const f = ficheDepuisCellules(ventes, colonnes, ['2'], MIDI);
-    expect(f.quantite).toBe(2);
-    expect(f).not.toHaveProperty('prix_unitaire');
-    expect(f.montant_total).toBe(0);
+  it.each([
+    ['an unreadable number', ['1', 'abc', '', 'V', ''], "« abc » n'est pas un nombre (Prix unitaire)"],
+    ['an unreadable date', ['1', '2', '', 'V', 'abc'], 'date « abc » illisible (Date), JJ/MM/AAAA attendu'],
+    [
+      'a date that does not exist',
+      ['1', '2', '', 'V', '31/02/2026'],
+      'date « 31/02/2026 » illisible (Date), JJ/MM/AAAA attendu',
+    ],
+    ['a truncated line', ['2'], 'ligne incomplète (1 cellule(s) sur 5)'],
+    [
+      'a text past its limit',
+      ['1', '2', '', 'x'.repeat(10001), ''],
+      'Texte trop long pour le champ « numero » (10001 caractères, 10000 au plus).',
+    ],
+  ])('refuses %s, saying why', (_n, cellules, raison) => {
+    expect(ficheDepuisCellules(ventes, colonnes, cellules, MIDI)).toEqual({ ok: false, raison });
   });
 });
 
@@ -225,19 +317,97 @@ describe('executerImportCsv with a saving double', () => {
     expect(lots).toEqual([]);
   });
 
-  it('reads a comma file from a spreadsheet, in slices, reporting progress', async () => {
+  it('reads a comma file from a spreadsheet, in slices, reporting progress and refused lines', async () => {
     const { r, lots, fiches, progression } = await lire(
-      'Client,QUANTITE,Prix unitaire\n"Awa, Diop",2,"1 000,5"\nBen,1,3\n\nCé,4,x\n',
+      'Client,QUANTITE,Prix unitaire\n"Awa, Diop",2,"1 000,5"\nBen,1,3 FCFA\n\nCé,4,x\nDo,1,2\n',
     );
-    expect(r).toEqual({ etat: 'fini', importees: 3, total: 3 });
+    expect(r).toEqual({
+      etat: 'fini',
+      importees: 3,
+      total: 4,
+      refusees: [{ ligne: 5, raison: "« x » n'est pas un nombre (Prix unitaire)" }],
+      ignorees: [],
+    });
     expect(lots.map((l) => l.length)).toEqual([2, 1]);
     expect(fiches.map((f) => [f.client_nom, f.quantite, f.prix_unitaire])).toEqual([
       ['Awa, Diop', 2, 1000.5],
       ['Ben', 1, 3],
-      ['Cé', 4, 0],
+      ['Do', 1, 2],
     ]);
-    expect(progression).toEqual(['0/3', '2/3', '3/3']);
-    expect(messageFinImport(r)).toBe('3 ligne(s) importée(s) depuis le fichier CSV.');
+    expect(progression).toEqual(['0/4', '2/4', '4/4']);
+    expect(messageFinImport(r)).toBe(
+      "3 ligne(s) importée(s) depuis le fichier CSV. 1 ligne(s) refusée(s) — ligne 5 : « x » n'est pas un nombre (Prix unitaire).",
+    );
+  });
+
+  it('refuses a file whose headings match no field, naming the expected headings', async () => {
+    const { r, lots } = await lire('Date opération;Libellé;Débit;Crédit\n01/02/2026;Virement;;12 000\n');
+    expect(r.etat).toBe('refuse');
+    expect(lots).toEqual([]);
+    const message = messageFinImport(r);
+    expect(message).toContain('Aucune colonne de ce fichier ne correspond au module « Ventes et facturation »');
+    expect(message).toContain('Colonnes attendues : Numéro de vente, Date, Client, Article ou prestation, Quantité');
+    expect(message).toContain('Colonnes ignorées : Date opération, Libellé, Débit, Crédit.');
+  });
+
+  it('names the headings that match nothing', async () => {
+    const { r } = await lire('Client;Remarque;Quantité;Banque\nAwa;x;2;y');
+    expect(r.ignorees).toEqual(['Remarque', 'Banque']);
+    expect(messageFinImport(r)).toBe(
+      '1 ligne(s) importée(s) depuis le fichier CSV. Colonnes ignorées : Remarque, Banque.',
+    );
+  });
+
+  it('cites the first refused lines and counts the others', async () => {
+    const lignes = Array.from({ length: 8 }, (_, i) => `C${i};x${i}`);
+    const { r } = await lire(['Client;Quantité', ...lignes, 'Bon;3'].join('\n'), 50);
+    expect(r.importees).toBe(1);
+    expect(messageFinImport(r)).toBe(
+      '1 ligne(s) importée(s) depuis le fichier CSV. 8 ligne(s) refusée(s) — ' +
+        "ligne 2 : « x0 » n'est pas un nombre (Quantité) ; ligne 3 : « x1 » n'est pas un nombre (Quantité) ; " +
+        "ligne 4 : « x2 » n'est pas un nombre (Quantité) ; ligne 5 : « x3 » n'est pas un nombre (Quantité) ; " +
+        "ligne 6 : « x4 » n'est pas un nombre (Quantité) ; et 3 autre(s).",
+    );
+  });
+
+  it('asks before importing a file whose lines mostly equal existing records, and stops when told', async () => {
+    const existantes: Valeurs[] = [
+      { numero: 'VTE-1', client_nom: 'Awa', quantite: 2, prix_unitaire: 12500, montant_total: 25000 },
+      { numero: 'VTE-2', client_nom: 'Ben', quantite: 1, prix_unitaire: 3000, montant_total: 3000 },
+    ];
+    const texte = texteExportCsv(ventes, [...existantes, { numero: 'VTE-3', client_nom: 'Cé', quantite: 1 }]);
+    const questions: [number, number][] = [];
+    const run = (reponse: boolean) =>
+      executerImportCsv(texte, {
+        module: ventes,
+        existantes,
+        enregistrerLot: async (lot) => lot.length,
+        confirmerDoublons: async (n, total) => {
+          questions.push([n, total]);
+          return reponse;
+        },
+      });
+    expect(await run(false)).toMatchObject({ etat: 'annule', importees: 0, total: 3 });
+    expect(messageFinImport(await run(false))).toBe(MSG_IMPORT_ANNULE);
+    expect(await run(true)).toMatchObject({ etat: 'fini', importees: 3 });
+    expect(questions).toEqual([
+      [2, 3],
+      [2, 3],
+      [2, 3],
+    ]);
+    // A file that mostly holds new lines is imported without a question.
+    questions.length = 0;
+    const nouveau = texteExportCsv(ventes, [existantes[0], { numero: 'N1' }, { numero: 'N2' }]);
+    const r = await executerImportCsv(nouveau, {
+      module: ventes,
+      existantes,
+      enregistrerLot: async (lot) => lot.length,
+      confirmerDoublons: async () => {
+        questions.push([0, 0]);
+        return false;
+      },
+    });
+    expect([r.etat, r.importees, questions.length]).toEqual(['fini', 3, 0]);
   });
 
   it('gives every empty reference its own automatic number, even within one millisecond', async () => {
@@ -249,7 +419,7 @@ describe('executerImportCsv with a saving double', () => {
 
   it('counts only the lines saved, not the refused ones', async () => {
     const { r } = await lire('Client\nA\nrefus\nB\nrefus', 3, (f) => f.client_nom === 'refus');
-    expect(r).toEqual({ etat: 'fini', importees: 2, total: 4 });
+    expect(r).toMatchObject({ etat: 'fini', importees: 2, total: 4 });
   });
 
   it('stops at the first failing slice and keeps the count of the slices before it', async () => {
@@ -262,7 +432,7 @@ describe('executerImportCsv with a saving double', () => {
         return lot.length;
       },
     });
-    expect(r).toEqual({ etat: 'echec', importees: 2, total: 5 });
+    expect(r).toMatchObject({ etat: 'echec', importees: 2, total: 5 });
     expect(appels).toBe(2);
     expect(messageFinImport(r)).toBe(`${MSG_ILLISIBLE} 2 ligne(s) importée(s) depuis le fichier CSV.`);
     expect(messageFinImport({ ...r, importees: 0 })).toBe(MSG_ILLISIBLE);
@@ -312,7 +482,7 @@ describe('export then import through the store', () => {
       'awa',
     );
     const texte = texteExportCsv(clients, [origine]);
-    expect(await importer(texte, clients.table)).toEqual({ etat: 'fini', importees: 1, total: 1 });
+    expect(await importer(texte, clients.table)).toMatchObject({ etat: 'fini', importees: 1, total: 1 });
     const table = await lireTable(clients.table);
     expect(table).toHaveLength(2);
     const copie = table.find((f) => f.id !== origine.id)!;
@@ -355,7 +525,7 @@ describe('export then import through the store', () => {
     } finally {
       proto.add = ajouterOriginal;
     }
-    expect(r).toEqual({ etat: 'echec', importees: 4, total: 10 });
+    expect(r).toMatchObject({ etat: 'echec', importees: 4, total: 10 });
     const table = await lireTable(ventes.table);
     expect(table.map((f) => f.client_nom).sort()).toEqual(['Client 0', 'Client 1', 'Client 2', 'Client 3']);
     const journal = await lireJournal();

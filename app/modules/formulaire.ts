@@ -1,6 +1,7 @@
 // Record form, record sheet and cash-in rules, without React: defaults and drafts,
 // checks before saving, the sheet's line pairing, the WhatsApp summary and the cash
 // movement generated from a sale.
+import type { EntreeConflit } from '../donnees/conflits';
 import { nouvelUuid } from '../commun/aleatoire';
 import { ecrireLocalJson, lireLocalJson, retirerLocal } from '../commun/stockage';
 import { maintenantIso } from '../commun/temps';
@@ -13,6 +14,7 @@ import {
   formaterMontant,
   formaterValeur,
   validerDate,
+  texteSur,
 } from '../donnees/format';
 import { libelleResume } from '../donnees/libelles';
 
@@ -119,7 +121,7 @@ export function versionDeBase(fiche: Valeurs): number {
 
 // ------------------------------------------------------------- checks
 
-const vide = (v: unknown) => v === undefined || v === null || String(v).trim() === '';
+const vide = (v: unknown) => texteSur(v).trim() === '';
 
 export const champAffiche = (c: Champ, vue: Valeurs) => !c.afficheSi || c.afficheSi(vue);
 
@@ -132,7 +134,7 @@ export function controlerValeurs(module: Module, vue: Valeurs): Record<string, s
     if (c.obligatoire && vide(v)) {
       erreurs[c.cle] = `Le champ « ${c.libelle} » est obligatoire.`;
     } else if (c.type === 'date' && !vide(v)) {
-      const r = validerDate(String(v));
+      const r = validerDate(texteSur(v));
       if (!r.valide) erreurs[c.cle] = r.erreur ?? '';
     } else if ((c.type === 'entier' || c.type === 'montant') && !vide(v) && Number(v) < 0) {
       erreurs[c.cle] = `Le champ « ${c.libelle} » ne peut pas être négatif.`;
@@ -189,6 +191,8 @@ export interface ResultatEcriture {
   message?: string;
   record?: Valeurs;
   conflit?: boolean;
+  /** A conflict met on this device's own store, for the shell's dialog. */
+  entreeConflit?: EntreeConflit;
 }
 
 /** Reads the principal's answer to a save. */
@@ -241,7 +245,7 @@ export function lignesFiche(module: Module, fiche: Valeurs, devise = DEVISE_DEFA
 /** Value of the sheet heading: the first list column, or the start of the id. */
 export function titreFiche(module: Module, fiche: Valeurs): string {
   const v = fiche[module.colonnes[0]];
-  return vide(v) ? String(fiche.id ?? '').slice(0, 8) : String(v);
+  return vide(v) ? texteSur(fiche.id).slice(0, 8) : texteSur(v);
 }
 
 export function resumeWhatsApp(module: Module, fiche: Valeurs, nomOrganisme: string, devise = DEVISE_DEFAUT): string {
@@ -263,8 +267,8 @@ export function mouvementEncaissement(vente: Valeurs, maintenant: Date = new Dat
   const brut = vide(verse) || Number(verse) === 0 ? vente.montant_total : verse;
   const montant = vide(brut) ? 0 : Number(brut);
   if (!(montant > 0)) return { ok: false, message: 'Aucun montant à encaisser pour cette vente.' };
-  const r = vide(vente.numero) ? String(vente.id ?? '').slice(0, 8) : String(vente.numero);
-  const client = vide(vente.client_nom) ? 'Client' : String(vente.client_nom);
+  const r = vide(vente.numero) ? texteSur(vente.id).slice(0, 8) : texteSur(vente.numero);
+  const client = vide(vente.client_nom) ? 'Client' : texteSur(vente.client_nom);
   return {
     ok: true,
     montant,
@@ -272,7 +276,7 @@ export function mouvementEncaissement(vente: Valeurs, maintenant: Date = new Dat
       reference_mvt: `CAI-${r}`,
       date_mvt: dateDuJour(maintenant),
       type_mouvement: 'Entrée',
-      mode_paiement: vide(vente.mode_reglement) ? 'Espèces' : String(vente.mode_reglement),
+      mode_paiement: vide(vente.mode_reglement) ? 'Espèces' : texteSur(vente.mode_reglement),
       motif: `Encaissement ${r} — ${client}`,
       montant_mvt: montant,
       statut: 'Validé',
@@ -284,4 +288,15 @@ export function mouvementEncaissement(vente: Valeurs, maintenant: Date = new Dat
 
 export function messageEncaissement(montant: number, devise = DEVISE_DEFAUT): string {
   return `Encaissement de ${formaterMontant(montant, devise)} enregistré dans Caisse et encaissements.`;
+}
+
+export const MSG_FICHE_MODIFIEE_AILLEURS =
+  "Cette fiche vient d'être modifiée sur un autre appareil : en enregistrant, vous choisirez la version à garder.";
+
+/** Whether the record an open form edits was saved again since the form opened. */
+export function ficheModifieeAilleurs(fiches: readonly Fiche[] | null, id: string | null, base: number): boolean {
+  if (!fiches || id === null) return false;
+  const f = fiches.find((x) => x.id === id);
+  const v = f?.version_enregistrement;
+  return typeof v === 'number' && v > base;
 }

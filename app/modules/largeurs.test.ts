@@ -20,20 +20,15 @@ const souple = (min: number, ideal: number): BesoinColonne => ({ min, ideal, sou
 describe('repartirLargeurs', () => {
   it('gives every column its ideal and the spare room to the columns that wrap', () => {
     const l = repartirLargeurs([rigide(40), souple(60, 100), rigide(150), souple(50, 300)], 790);
-    expect(l[0]).toBe(40);
-    expect(l[2]).toBe(150);
-    expect(l[1]).toBeCloseTo(100 + 200 * (100 / 400), 0);
-    expect(l[3]).toBeCloseTo(300 + 200 * (300 / 400), 0);
-    expect(somme(l)).toBeLessThanOrEqual(790);
+    // 200 px to spare, shared 1 : 3 as the ideals of the two columns that wrap.
+    expect(l).toEqual([40, 150, 150, 450]);
   });
   it('narrows only the columns that wrap, between their minimum and their ideal', () => {
     const l = repartirLargeurs([rigide(40), souple(60, 100), rigide(150), souple(50, 300)], 400);
     expect(l[0]).toBe(40);
     expect(l[2]).toBe(150);
-    expect(l[1]).toBeGreaterThanOrEqual(60);
-    expect(l[3]).toBeGreaterThanOrEqual(50);
-    expect(somme(l)).toBeLessThanOrEqual(400);
-    expect(somme(l)).toBeGreaterThan(399);
+    expect(l[1]).toBeCloseTo(73.7, 1);
+    expect(l[3]).toBeCloseTo(136.2, 1);
   });
   it('never draws a column below its minimum: the table is then wider than the room', () => {
     const l = repartirLargeurs([rigide(40), souple(60, 100), rigide(150), souple(50, 300)], 200);
@@ -115,27 +110,25 @@ describe('list columns', () => {
       true,
       colonnes.map(() => 24),
     );
+    // Without a canvas, texts are measured with the fixed em table: "2 000 000 000 FCFA"
+    // and "VTE-2026-00001040" are both 10.56 em, 142.56 px at 13.5 px, plus 25.5 px of margin.
     const montant = b[1 + colonnes.indexOf('montant_total')];
-    expect(montant.souple).toBe(false);
-    expect(montant.min).toBeGreaterThanOrEqual(
-      largeurTexte('2\u00A0000\u00A0000\u00A0000\u00A0FCFA', { taille: 13.5 }) + 24,
-    );
+    expect(montant).toMatchObject({ souple: false, marge: 25.5 });
+    expect(montant.min).toBeCloseTo(168.06, 2);
     const reference = b[1];
-    expect(reference.min).toBeGreaterThanOrEqual(largeurTexte('VTE-2026-00001040', { taille: 13.5 }) + 24);
+    expect(reference.min).toBeCloseTo(168.06, 2);
     const client = b[1 + colonnes.indexOf('client_nom')];
     expect(client.souple).toBe(true);
     expect(client.min).toBeLessThan(client.ideal);
   });
   it('on phones, the amount column also holds the footer total', () => {
     const colonnes = colonnesListeTelephone(ventes, 3);
-    const b = besoinsTableTelephone(ventes, colonnes, fiches, 'FCFA');
+    const gros = fiches.map((f) => ({ ...f, montant_total: 999999999 }));
+    const b = besoinsTableTelephone(ventes, colonnes, gros, 'FCFA');
     const montant = b[1 + colonnes.findIndex((c) => c.cle === 'montant_total')];
-    const total = 2000000000 + 49 * 12500;
-    expect(montant.min).toBeGreaterThan(
-      largeurTexte(`${total}`.replace(/\B(?=(\d{3})+(?!\d))/g, '\u00A0') + '\u00A0FCFA', {
-        taille: 11.5,
-        graisse: 700,
-      }),
-    );
+    // Each cell "999 999 999 FCFA" is 9.6 em (120 px at 12.5 px); the footer's
+    // "49 999 999 950 FCFA" is 11.2 em, 128.8 px at 11.5 px: the column takes it, plus 7.5 px of margin.
+    expect(montant).toMatchObject({ souple: false, marge: 7.5 });
+    expect(montant.min).toBeCloseTo(136.3, 2);
   });
 });

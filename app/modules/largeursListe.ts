@@ -10,6 +10,7 @@ import {
   formaterValeur,
   insecables,
   lireNombreTexte,
+  texteSur,
 } from '../donnees/format';
 import { statutCourt, type ColonneListe } from './liste';
 import {
@@ -25,7 +26,7 @@ import {
 /** Text of a list cell as drawn: amounts with no-break spaces, an absent value as an empty cell. */
 export function texteCelluleListe(module: Module, cle: string, valeur: unknown, devise: string): string {
   const champ = module.champs.find((c) => c.cle === cle);
-  if (!champ) return valeur === undefined || valeur === null ? '' : String(valeur);
+  if (!champ) return texteSur(valeur);
   if (estChampMontant(champ.cle, champ.type)) return formaterMontantAffiche(valeur, devise);
   const t = formaterValeur(champ, valeur, devise);
   return t === '—' ? '' : insecables(t);
@@ -116,7 +117,7 @@ function distinctes(fiches: readonly Valeurs[], cle: string, limite = 60): strin
   for (const f of fiches) {
     const v = f[cle];
     if (v === undefined || v === null || v === '') continue;
-    vues.add(String(v));
+    vues.add(texteSur(v));
     if (vues.size >= limite) break;
   }
   return [...vues];
@@ -174,7 +175,7 @@ function avecEntete(b: BesoinColonne, entete: string, marque: string, m: Mesures
 function* valeursBrutes(fiches: readonly Valeurs[], cle: string): Generator<string> {
   for (const f of fiches) {
     const v = f[cle];
-    if (v !== undefined && v !== null && v !== '') yield String(v);
+    if (v !== undefined && v !== null && v !== '') yield texteSur(v);
   }
 }
 

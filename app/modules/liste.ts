@@ -9,6 +9,7 @@ import {
   formaterMontant,
   lireNombreTexte,
   nombreBrut,
+  texteSur,
 } from '../donnees/format';
 
 export type SensTri = 'asc' | 'desc';
@@ -58,8 +59,8 @@ export function preparerFiches(fiches: readonly Fiche[], formation: boolean): Fi
   return fiches
     .filter((f) => (f.est_formation === true) === formation)
     .sort((a, b) => {
-      const ma = String(a.modifie_le ?? '');
-      const mb = String(b.modifie_le ?? '');
+      const ma = texteSur(a.modifie_le);
+      const mb = texteSur(b.modifie_le);
       return ma < mb ? 1 : ma > mb ? -1 : 0;
     });
 }
@@ -96,7 +97,7 @@ function texteValeur(v: unknown): string {
     try {
       return JSON.stringify(v);
     } catch {
-      return String(v);
+      return '';
     }
   }
   return String(v);
@@ -125,7 +126,7 @@ function cleTri(champ: Champ | undefined, v: unknown): CleTri {
     const n = lireNombreTexte(v);
     return Number.isFinite(n) ? n : 0;
   }
-  const texte = v === undefined || v === null ? '' : String(v);
+  const texte = texteSur(v);
   return champ?.type === 'date' ? dateFrVersTri(texte) : texte;
 }
 
@@ -210,17 +211,17 @@ const NOMS = [
   'reference_article',
   'numero',
 ];
-const nonVide = (v: unknown) => v !== undefined && v !== null && String(v).trim() !== '';
+const nonVide = (v: unknown) => texteSur(v).trim() !== '';
 
 // Display name of a record. The id comes last, after any property named numero…,
 // reference… or code…, so that a cash movement is named by its reference, not its id.
 export function libelleEnregistrement(fiche: Valeurs): string {
-  for (const k of NOMS) if (nonVide(fiche[k])) return String(fiche[k]).trim();
+  for (const k of NOMS) if (nonVide(fiche[k])) return texteSur(fiche[k]).trim();
   for (const [k, v] of Object.entries(fiche)) {
     if ((k.startsWith('numero') || k.startsWith('reference') || k.startsWith('code')) && nonVide(v))
-      return String(v).trim();
+      return texteSur(v).trim();
   }
-  return String(fiche.id ?? '');
+  return texteSur(fiche.id);
 }
 
 // ------------------------------------------------------------- phone table
@@ -347,7 +348,7 @@ const REGLES_STATUT: ReadonlyArray<readonly [readonly string[], string]> = [
 
 /** Status text short enough for the phone table. */
 export function statutCourt(statut: unknown): string {
-  const brut = statut === undefined || statut === null ? '' : String(statut).trim();
+  const brut = texteSur(statut).trim();
   if (brut === '') return '—';
   const l = sansAccents(brut.toLowerCase());
   for (const [mots, court] of REGLES_STATUT) if (mots.some((m) => l.includes(m))) return court;
@@ -359,7 +360,7 @@ export function statutCourt(statut: unknown): string {
 export type CouleurStatut = 'vert' | 'orange' | 'rouge' | 'gris' | null;
 
 export function couleurStatut(statut: unknown): CouleurStatut {
-  const l = String(statut ?? '').toLowerCase();
+  const l = texteSur(statut).toLowerCase();
   const a = (...mots: string[]) => mots.some((m) => l.includes(m));
   if (a('pay', 'valid', 'term', 'actif', 'service', 'confirm', 'conform', 'vers')) return 'vert';
   if (

@@ -3,7 +3,7 @@
 // information bar says, and the screens' copy of the table after an import.
 import { act, cleanup, fireEvent, render, renderHook, screen, waitFor } from '@testing-library/react';
 import type { ReactNode } from 'react';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { ContexteCoquille } from '../coquille/contexte';
 import { coquilleFactice } from '../coquille/test-outils';
 import { copieTable, oublierCopies, relireTable } from '../donnees/cacheTables';
@@ -13,7 +13,14 @@ import { lireJournal, verifierJournal } from '../donnees/journal';
 import { baseNeuve } from '../donnees/test-outils';
 import type { Fiche } from '../donnees/types';
 import { definirEnvoyerModification, type ContexteEcriture } from './canal';
-import { MSG_ILLISIBLE, MSG_LECTEUR_IMPORT, texteExportCsv } from './csv';
+import {
+  MSG_LECTEUR_IMPORT,
+  MSG_TROP_GROS,
+  MSG_WINDOWS_1252,
+  TAILLE_MAX_CSV,
+  messageColonnesInconnues,
+  texteExportCsv,
+} from './csv';
 import type { RequeteEcriture } from './formulaire';
 import { enregistreurLot, useCsvModule } from './useCsvModule';
 import { EcranModule } from './EcranModule';
@@ -32,6 +39,16 @@ const ventes = moduleParId('module1');
 const T = ventes.table;
 const principal: ContexteEcriture = { table: T, utilisateur: 'awa', formation: false, secondaire: false };
 
+beforeAll(() => {
+  // jsdom has no modal dialogs.
+  HTMLDialogElement.prototype.showModal ??= function (this: HTMLDialogElement) {
+    this.setAttribute('open', '');
+  };
+  HTMLDialogElement.prototype.close ??= function (this: HTMLDialogElement) {
+    this.removeAttribute('open');
+  };
+});
+
 beforeEach(async () => {
   await baseNeuve();
   oublierCopies();
@@ -49,7 +66,7 @@ function fichier(contenu: string | Uint8Array) {
   return { blob: { arrayBuffer: lecture } as unknown as Blob, lu: () => lecture.mock.calls.length > 0 };
 }
 
-function outils(o: { ecriture?: Partial<ContexteEcriture>; peutEcrire?: boolean } = {}) {
+function outils(o: { ecriture?: Partial<ContexteEcriture>; peutEcrire?: boolean; existantes?: Fiche[] } = {}) {
   const messages: string[] = [];
   const importees: Fiche[] = [];
   let notices = 0;
@@ -69,6 +86,7 @@ function outils(o: { ecriture?: Partial<ContexteEcriture>; peutEcrire?: boolean 
         peutEcrire: o.peutEcrire ?? true,
         informer: (m) => messages.push(m),
         surImportees: (f) => importees.push(f),
+        existantes: () => o.existantes ?? [],
       }),
     { wrapper },
   );
@@ -76,7 +94,7 @@ function outils(o: { ecriture?: Partial<ContexteEcriture>; peutEcrire?: boolean 
   return { result, messages, importees, notices: () => notices, importer };
 }
 
-const FICHIER = 'Numéro de vente;Client;QUANTITÉ;prix_unitaire\r\nVTE-1;Awa;2;12 500\r\nVTE-2;Ben;1;abc\r\n';
+const FICHIER = 'Numéro de vente;Client;QUANTITÉ;prix_unitaire\r\nVTE-1;Awa;2;12 500\r\nVTE-2;Ben;1;3 000 FCFA\r\n';
 
 describe('import', () => {
   it('a reader is refused and the file is not even read', async () => {
@@ -94,7 +112,7 @@ describe('import', () => {
     const table = await lireTable(T);
     expect(table.map((f) => [f.numero, f.client_nom, f.quantite, f.prix_unitaire, f.montant_total]).sort()).toEqual([
       ['VTE-1', 'Awa', 2, 12500, 25000],
-      ['VTE-2', 'Ben', 1, 0, 0],
+      ['VTE-2', 'Ben', 1, 3000, 3000],
     ]);
     expect(o.messages.at(-1)).toBe('2 ligne(s) importée(s) depuis le fichier CSV.');
     expect(o.messages[0]).toBe('Import CSV en cours : 0 / 2 ligne(s)…');
@@ -114,8 +132,59 @@ describe('import', () => {
     expect(await lireJournal()).toEqual([]);
   });
 
+  it('a file past the size limit is not even read', async () => {
+    const o = outils();
+    const f = fichier('Client\nAwa');
+    Object.defineProperty(f.blob, 'size', { value: TAILLE_MAX_CSV + 1 });
+    await o.importer(f.blob);
+    expect(o.messages).toEqual([MSG_TROP_GROS]);
+    expect(f.lu()).toBe(false);
+  });
+
+  it('a Windows-1252 file is imported with its accents, and the message says how it was read', async () => {
+    const o = outils();
+    // "Client;Quantité\nÉlise Mbemba;2\n" as a French spreadsheet saves it.
+    const texte = 'Client;Quantité\nÉlise Mbemba;2\n';
+    const octets = Uint8Array.from(texte, (c) => c.charCodeAt(0));
+    await o.importer(fichier(octets).blob);
+    expect((await lireTable(T)).map((f) => [f.client_nom, f.quantite])).toEqual([['Élise Mbemba', 2]]);
+    expect(o.messages.at(-1)).toBe(`1 ligne(s) importée(s) depuis le fichier CSV. ${MSG_WINDOWS_1252}`);
+  });
+
+  it('a file that repeats the records asks first; declining imports nothing', async () => {
+    await enregistrerFiche(T, { numero: 'VTE-1', client_nom: 'Awa', quantite: 2, prix_unitaire: 12500 }, 'awa');
+    await enregistrerFiche(T, { numero: 'VTE-2', client_nom: 'Ben', quantite: 1, prix_unitaire: 3000 }, 'awa');
+    const o = outils({ existantes: await lireTable(T) });
+    let fin: Promise<void> | undefined;
+    act(() => {
+      fin = o.result.current.importer(fichier(FICHIER).blob);
+    });
+    await waitFor(() => expect(o.result.current.confirmation).not.toBeNull());
+    expect(o.result.current.confirmation).toMatchObject({ doublons: 2, total: 2 });
+    await act(async () => {
+      o.result.current.confirmation?.repondre(false);
+      await fin;
+    });
+    expect(await lireTable(T)).toHaveLength(2);
+    expect(o.messages.at(-1)).toBe('Import CSV annulé : aucune ligne importée.');
+    expect(o.result.current.importEnCours).toBe(false);
+  });
+
+  it('good lines are imported, a refused line is reported with its line number', async () => {
+    const o = outils();
+    await o.importer(fichier('Client;Quantité;Date\nAwa;2;20/11/2026\nBen;abc;20/11/2026\nCé;1;abc\n').blob);
+    expect((await lireTable(T)).map((f) => f.client_nom)).toEqual(['Awa']);
+    expect(o.messages.at(-1)).toBe(
+      "1 ligne(s) importée(s) depuis le fichier CSV. 2 ligne(s) refusée(s) — ligne 3 : « abc » n'est pas un nombre (Quantité) ; ligne 4 : date « abc » illisible (Date), JJ/MM/AAAA attendu.",
+    );
+  });
+
   it.each([
-    ['bytes that are not UTF-8', new Uint8Array([0x4e, 0x6f, 0x6d, 0x0a, 0xe9, 0x74, 0xe9]), MSG_ILLISIBLE],
+    [
+      'a bank export whose headings match nothing',
+      'Date opération;Libellé;Montant\n01/02/2026;Virement;12 000\n',
+      messageColonnesInconnues(ventes) + ' Colonnes ignorées : Date opération, Libellé, Montant.',
+    ],
     ['a heading line only', 'Client;Quantité\r\n', 'Le fichier CSV ne contient aucune donnée à importer.'],
   ])('%s: nothing saved, one message', async (_nom, contenu, message) => {
     const o = outils();
@@ -232,12 +301,21 @@ describe('the list tools', () => {
       const f = new File(['Client;Quantité\r\nAwa;2\r\n'], 'ventes.csv', { type: 'text/csv' });
       fireEvent.change(entree, { target: { files: [f] } });
       expect(vidages).toBe(fois);
-      await screen.findByText('1 ligne(s) importée(s) depuis le fichier CSV.');
+      if (fois === 2) {
+        // The same file again: its line equals an existing record, so the owner is asked first.
+        const question = await screen.findByRole('dialog', { name: 'Import CSV déjà fait ?' }, { timeout: 5000 });
+        expect(question.textContent).toContain(
+          'Ce fichier semble déjà importé : 1 ligne(s) sur 1 sont identiques à des fiches existantes.',
+        );
+        fireEvent.click(screen.getByRole('button', { name: 'Importer quand même' }));
+      }
+      await screen.findByText('1 ligne(s) importée(s) depuis le fichier CSV.', undefined, { timeout: 5000 });
       await waitFor(() =>
         expect(screen.getByTestId('compte').textContent).toBe(`${fois} élément${fois > 1 ? 's' : ''}`),
       );
       fireEvent.click(screen.getByRole('button', { name: 'Fermer le message' }));
     }
     expect(screen.getByRole('button', { name: 'CSV' })).toHaveProperty('disabled', false);
-  });
+    // Two imports and a question through the whole module screen: slow on a loaded machine.
+  }, 30000);
 });

@@ -2,7 +2,7 @@
 // import of a file in slices. On this device (and in training mode) a slice is one store
 // transaction; on a team device each line goes to the principal on its own.
 import { cederLaMain } from '../commun/temps';
-import { useRef, useState } from 'react';
+import { useCallback, useRef, useState } from 'react';
 import type { Fiche, Module, Valeurs } from '../donnees/types';
 import { copieEnregistrees } from '../donnees/cacheTables';
 import { enregistrerFiches } from '../donnees/fiches';
@@ -12,8 +12,10 @@ import { enregistrer, type ContexteEcriture } from './canal';
 import {
   MSG_ILLISIBLE,
   MSG_LECTEUR_IMPORT,
+  MSG_TROP_GROS,
+  TAILLE_MAX_CSV,
   TYPE_CSV,
-  decoderCsv,
+  decoderCsvAvecEncodage,
   executerImportCsv,
   messageExport,
   messageFinImport,
@@ -59,17 +61,54 @@ interface Parametres {
   informer: (message: string) => void;
   /** After an import that saved records, with the last one saved: the list shows them. */
   surImportees: (derniere: Fiche) => void;
+  /** The module's records as shown: a file that mostly repeats them is imported only on request. */
+  existantes?: () => readonly Fiche[];
 }
+
+/** A question the import waits on: the same file imported again? */
+export interface ConfirmationCsv {
+  doublons: number;
+  total: number;
+  repondre: (importer: boolean) => void;
+}
+
+export const messageDoublons = (doublons: number, total: number) =>
+  `Ce fichier semble déjà importé : ${doublons} ligne(s) sur ${total} sont identiques à des fiches existantes. ` +
+  "L'importer quand même créerait des doublons.";
 
 export interface CsvModule {
   exporter: (affichees: readonly Fiche[]) => Promise<void>;
   importer: (fichier: Blob) => Promise<void>;
   importEnCours: boolean;
+  /** The question an import waits on, or null. */
+  confirmation: ConfirmationCsv | null;
 }
 
-export function useCsvModule({ module, ecriture, peutEcrire, informer, surImportees }: Parametres): CsvModule {
+export function useCsvModule({
+  module,
+  ecriture,
+  peutEcrire,
+  informer,
+  surImportees,
+  existantes,
+}: Parametres): CsvModule {
   const { donneesModifiees } = useCoquille();
   const [importEnCours, setImportEnCours] = useState(false);
+  const [confirmation, setConfirmation] = useState<ConfirmationCsv | null>(null);
+  const confirmerDoublons = useCallback(
+    (doublons: number, total: number) =>
+      new Promise<boolean>((ok) =>
+        setConfirmation({
+          doublons,
+          total,
+          repondre: (importer) => {
+            setConfirmation(null);
+            ok(importer);
+          },
+        }),
+      ),
+    [],
+  );
   // A second file chosen while one is imported would interleave two runs.
   const enCours = useRef(false);
 
@@ -86,16 +125,22 @@ export function useCsvModule({ module, ecriture, peutEcrire, informer, surImport
       return;
     }
     if (enCours.current) return;
+    if (fichier.size > TAILLE_MAX_CSV) {
+      informer(MSG_TROP_GROS);
+      return;
+    }
     enCours.current = true;
     setImportEnCours(true);
     try {
-      let texte: string;
+      let octets: ArrayBuffer;
       try {
-        texte = decoderCsv(await fichier.arrayBuffer());
+        octets = await fichier.arrayBuffer();
       } catch {
         informer(MSG_ILLISIBLE);
         return;
       }
+      // Not UTF-8 is read as Windows-1252 (every byte is a character): it never fails.
+      const { texte, encodage } = decoderCsvAvecEncodage(octets);
       let dernierAffichage = 0;
       let derniere: Fiche | undefined;
       const enregistrerLot = enregistreurLot(ecriture);
@@ -107,6 +152,8 @@ export function useCsvModule({ module, ecriture, peutEcrire, informer, surImport
           return faites.length;
         },
         ceder: cederLaMain,
+        existantes: existantes?.(),
+        confirmerDoublons,
         progression: (faites, total) => {
           const t = performance.now();
           if (faites > 0 && t - dernierAffichage < INTERVALLE_PROGRESSION) return;
@@ -118,12 +165,12 @@ export function useCsvModule({ module, ecriture, peutEcrire, informer, surImport
         surImportees(derniere);
         donneesModifiees();
       }
-      informer(messageFinImport(r));
+      informer(messageFinImport(r, encodage));
     } finally {
       enCours.current = false;
       setImportEnCours(false);
     }
   };
 
-  return { exporter, importer, importEnCours };
+  return { exporter, importer, importEnCours, confirmation };
 }

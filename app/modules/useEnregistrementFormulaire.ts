@@ -29,7 +29,7 @@ export function useEnregistrementFormulaire({
   allerListe,
   surEnregistre,
 }: Parametres): () => Promise<void> {
-  const { donneesModifiees } = useCoquille();
+  const { donneesModifiees, ajouterConflits } = useCoquille();
 
   return async () => {
     if (!peutEcrire) {
@@ -53,6 +53,7 @@ export function useEnregistrementFormulaire({
       informer(r.message ?? 'Enregistrement non appliqué.');
       // A conflict is settled in the resolution window: the edit is given up. Otherwise the form stays as typed.
       if (r.conflit) {
+        if (r.entreeConflit) ajouterConflits([r.entreeConflit]);
         formulaire.clore();
         allerListe();
       } else {

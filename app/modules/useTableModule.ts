@@ -1,6 +1,7 @@
 // The records of one module table as its screen shows them: the copy held in memory at
 // once, then the store's copy when a background read finds that it differs.
 import { useCallback, useEffect, useRef, useState } from 'react';
+import { ecouterEcritures } from '../donnees/base';
 import type { Fiche } from '../donnees/types';
 import {
   copieEnregistree,
@@ -74,6 +75,23 @@ export function useTableModule(
     window.addEventListener(EVENEMENT_TABLES_EXTERNES, relire);
     return () => window.removeEventListener(EVENEMENT_TABLES_EXTERNES, relire);
   }, [charger]);
+
+  // Every committed write to this table (a collaborator's change, a restore, an import,
+  // another screen) shows here: writes of one moment are read once, after they landed.
+  useEffect(() => {
+    let minuterie = 0;
+    const arreter = ecouterEcritures((magasins) => {
+      if (!magasins.includes(table) || minuterie) return;
+      minuterie = window.setTimeout(() => {
+        minuterie = 0;
+        void charger();
+      }, 0);
+    });
+    return () => {
+      arreter();
+      window.clearTimeout(minuterie);
+    };
+  }, [table, charger]);
 
   useEffect(() => {
     let minuterie = 0;

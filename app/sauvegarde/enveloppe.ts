@@ -5,6 +5,8 @@
 import produit from '../../produit.json';
 
 export const ITERATIONS_DEFAUT = 600000;
+/** Above this a file is not ours: a hostile count would hold the key derivation for hours. */
+export const ITERATIONS_MAX = 10_000_000;
 export const TAILLE_SEL = 16;
 export const TAILLE_IV = 12;
 
@@ -84,7 +86,8 @@ function octetsDe(v: unknown): Uint8Array {
 
 /**
  * Reads the members a restore needs from a parsed file. The version, algorithm and
- * KDF names are not checked; a missing or zero iteration count means the default.
+ * KDF names are not checked; a missing or zero iteration count means the default, a
+ * count above `ITERATIONS_MAX` is refused before any key is derived.
  */
 export function lireEnveloppe(objet: unknown): Enveloppe {
   if (!objet || typeof objet !== 'object' || Array.isArray(objet)) throw new Error('enveloppe attendue');
@@ -92,7 +95,9 @@ export function lireEnveloppe(objet: unknown): Enveloppe {
   const brut = o.iterations;
   let iterations = ITERATIONS_DEFAUT;
   if (brut !== undefined && brut !== null && brut !== 0) {
-    if (typeof brut !== 'number' || !Number.isInteger(brut) || brut < 0) throw new Error('itérations invalides');
+    if (typeof brut !== 'number' || !Number.isInteger(brut) || brut < 0 || brut > ITERATIONS_MAX) {
+      throw new Error('itérations invalides');
+    }
     iterations = brut;
   }
   const sel = octetsDe(o.sel);

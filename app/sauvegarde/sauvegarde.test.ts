@@ -5,11 +5,11 @@ import { MODULES } from '../donnees/catalogue';
 import { enregistrerFiche, genererExemples, effacerExemples, supprimerFiches } from '../donnees/fiches';
 import { STRUCTURE_DEFAUT, enregistrerIdentite, fusionnerIdentite, lireIdentite } from '../donnees/identite';
 import { lireJournal, verifierJournal } from '../donnees/journal';
-import { baseNeuve } from '../donnees/test-outils';
+import { baseNeuve, magasinRefusant } from '../donnees/test-outils';
 import type { Fiche } from '../donnees/types';
 import { chiffrerSauvegarde, chiffrerTexte, dechiffrerSauvegarde, MSG_PHRASE_COURTE } from './chiffrement';
 import { lireEnveloppe, octetsEnveloppe, type Enveloppe } from './enveloppe';
-import { restaurerSauvegarde, texteCharge } from './sauvegarde';
+import { SauvegardeRefusee, restaurerSauvegarde, texteCharge } from './sauvegarde';
 
 const TABLES = MODULES.map((m) => m.table);
 const PHRASE = 'Mangue 2026 !';
@@ -77,6 +77,7 @@ describe('backup file format', () => {
     ['absent', undefined, 600000],
     ['zero', 0, 600000],
     ['its own count', 1234, 1234],
+    ['at the upper bound', 10_000_000, 10_000_000],
   ])('reads iterations %s as %i', (_nom, iterations, attendu) => {
     const objet: Record<string, unknown> = { sel: [1], iv: [2], donnees: new Array(16).fill(3), iterations };
     expect(lireEnveloppe(objet).iterations).toBe(attendu);
@@ -88,6 +89,8 @@ describe('backup file format', () => {
     ['text instead of bytes', { sel: 'AAEC', iv: [1], donnees: new Array(16).fill(0) }],
     ['no data', { sel: [1], iv: [1] }],
     ['negative iterations', { sel: [1], iv: [1], donnees: new Array(16).fill(0), iterations: -1 }],
+    ['iterations above ten million', { sel: [1], iv: [1], donnees: new Array(16).fill(0), iterations: 10_000_001 }],
+    ['iterations as text', { sel: [1], iv: [1], donnees: new Array(16).fill(0), iterations: '600000' }],
     ['an array', []],
   ])('refuses an envelope with %s', (_nom, objet) => {
     expect(() => lireEnveloppe(objet)).toThrow();
@@ -207,17 +210,78 @@ describe('backup and restore', () => {
   it('a store failure part-way keeps the former data whole and journals nothing', async () => {
     await remplir();
     const avant = { tables: await tablesCommeJson(), journal: await lireJournal(), identite: await lireIdentite() };
-    // The third table holds a record without an identifier: the store refuses it.
     const charge = {
       structure: { nomOrganisme: 'Autre' },
       ventes_factures: [],
       clients_repertoire: [{ id: 'n1' }],
-      articles_stock: [{ id: 'a1' }, { designation: 'sans identifiant' }],
+      articles_stock: [{ id: 'a1' }, { id: 'a2' }],
     };
-    await expect(restaurerSauvegarde(charge, 'awa')).rejects.toThrow();
+    // The store refuses the fourth write, in the third table.
+    const retablir = magasinRefusant(2);
+    try {
+      await expect(restaurerSauvegarde(charge, 'awa')).rejects.toThrow();
+    } finally {
+      retablir();
+    }
     expect({ tables: await tablesCommeJson(), journal: await lireJournal(), identite: await lireIdentite() }).toEqual(
       avant,
     );
+  });
+
+  it.each([
+    [
+      'a value that is an object',
+      'ventes_factures',
+      { id: 'v1', montant_total: { toString: 1 } },
+      'la fiche « v1 » de « Ventes et facturation »',
+      'montant_total',
+    ],
+    [
+      'no identifier',
+      'articles_stock',
+      { designation: 'sans identifiant' },
+      'la fiche n° 2 de « Stocks et articles »',
+      'Identifiant',
+    ],
+    [
+      'a text past its limit',
+      'clients_repertoire',
+      { id: 'c9', notes: 'x'.repeat(10001) },
+      'la fiche « c9 » de « Clients et répertoire »',
+      'Texte trop long',
+    ],
+    [
+      'a list instead of a record',
+      'depenses_rapports',
+      [1, 2],
+      'la fiche n° 2 de « Dépenses et rapports »',
+      'Enregistrement manquant',
+    ],
+  ])(
+    'refuses a file with %s, naming the record, before replacing anything',
+    async (_nom, table, fautive, qui, pourquoi) => {
+      await remplir();
+      const avant = { tables: await tablesCommeJson(), journal: await lireJournal(), identite: await lireIdentite() };
+      // A good table first: it must not be replaced either.
+      const charge = { clients_repertoire: [], [table]: [{ id: 'bonne' }, fautive] };
+      const echec = restaurerSauvegarde({ structure: { nomOrganisme: 'Autre' }, ...charge }, 'awa');
+      await expect(echec).rejects.toBeInstanceOf(SauvegardeRefusee);
+      await expect(echec).rejects.toThrow(qui);
+      await expect(echec).rejects.toThrow(pourquoi);
+      expect({ tables: await tablesCommeJson(), journal: await lireJournal(), identite: await lireIdentite() }).toEqual(
+        avant,
+      );
+    },
+  );
+
+  it.each([
+    ['a flag given as text', { afficherLogo: 'oui' }, 'afficherLogo'],
+    ['a name that is an object', { nomOrganisme: { toString: 1 } }, 'nomOrganisme'],
+    ['levels that are not texts', { niveaux: [1] }, 'niveaux'],
+    ['an unknown member holding an object', { autre: {} }, 'autre'],
+  ])('refuses an identity with %s', async (_nom, structure, cle) => {
+    await expect(restaurerSauvegarde({ structure, clients_repertoire: [] }, 'awa')).rejects.toThrow(`« ${cle} »`);
+    expect(await lireJournal()).toEqual([]);
   });
 
   it('reports its progress up to the whole count', async () => {

@@ -6,7 +6,8 @@ import produit from '../../produit.json';
 import { lireParLotsDans, requete, transaction } from '../donnees/base';
 import { tableRemplacee } from '../donnees/cacheTables';
 import { MODULES } from '../donnees/catalogue';
-import { lireIdentite, type Structure } from '../donnees/identite';
+import { controlerFiche } from '../donnees/controleEntrees';
+import { STRUCTURE_DEFAUT, lireIdentite, type Structure } from '../donnees/identite';
 import { ajouterJournalDans } from '../donnees/journal';
 import type { Fiche } from '../donnees/types';
 
@@ -57,9 +58,66 @@ export interface ResultatRestauration {
   structure: Structure | null;
 }
 
+/** A backup whose content is refused before anything is replaced; the message says why. */
+export class SauvegardeRefusee extends Error {}
+
+const NOMS_MODULES = new Map(MODULES.map((m) => [m.table, m.nom]));
+
+/** Names a record of the file as the owner can find it: its id, or its place in the table. */
+function nommerFiche(table: string, valeur: unknown, position: number): string {
+  const id =
+    valeur && typeof valeur === 'object' && !Array.isArray(valeur) ? (valeur as Record<string, unknown>).id : undefined;
+  const qui = typeof id === 'string' && id !== '' ? `la fiche « ${id.slice(0, 60)} »` : `la fiche n° ${position + 1}`;
+  return `${qui} de « ${NOMS_MODULES.get(table) ?? table} »`;
+}
+
 /**
- * Replaces each module table the payload holds as an array (records written exactly as
- * they are) and the stored identity when the payload holds one, then journals it.
+ * The identity from a file: a plain object whose known members keep their kind (texts,
+ * flags, a list of texts) and whose other members hold a text, a number, a flag or nothing.
+ */
+function controlerStructure(valeur: Record<string, unknown>): string | null {
+  const modele = STRUCTURE_DEFAUT as unknown as Record<string, unknown>;
+  for (const [cle, v] of Object.entries(valeur)) {
+    const attendu = modele[cle];
+    let bon: boolean;
+    if (Array.isArray(attendu)) bon = Array.isArray(v) && v.every((x) => typeof x === 'string');
+    else if (attendu !== undefined) bon = typeof v === typeof attendu;
+    else
+      bon =
+        v === null || typeof v === 'string' || typeof v === 'boolean' || (typeof v === 'number' && Number.isFinite(v));
+    if (!bon) return cle;
+  }
+  return null;
+}
+
+/**
+ * Every record of the payload through the shared check, and the identity, before anything
+ * is written: the first refusal names the record and nothing is replaced.
+ */
+export function controlerCharge(c: Record<string, unknown>): void {
+  for (const t of TABLES) {
+    const fiches = c[t];
+    if (!Array.isArray(fiches)) continue;
+    for (let i = 0; i < fiches.length; i++) {
+      const r = controlerFiche(t, fiches[i]);
+      if (!r.ok) throw new SauvegardeRefusee(`Sauvegarde refusée : ${nommerFiche(t, fiches[i], i)} — ${r.message}`);
+    }
+  }
+  // An identity that is not an object is ignored by the restore, as before.
+  if (c.structure && typeof c.structure === 'object' && !Array.isArray(c.structure)) {
+    const fautif = controlerStructure(c.structure as Record<string, unknown>);
+    if (fautif !== null) {
+      throw new SauvegardeRefusee(
+        `Sauvegarde refusée : l’identité de l’entreprise contient une valeur invalide (« ${fautif.slice(0, 60)} »).`,
+      );
+    }
+  }
+}
+
+/**
+ * Checks the whole payload, then replaces each module table it holds as an array
+ * (records written exactly as they are) and the stored identity when it holds one, and
+ * journals it.
  */
 export async function restaurerSauvegarde(
   charge: unknown,
@@ -69,6 +127,7 @@ export async function restaurerSauvegarde(
   if (!charge || typeof charge !== 'object' || Array.isArray(charge))
     throw new Error('Contenu de sauvegarde invalide.');
   const c = charge as Record<string, unknown>;
+  controlerCharge(c);
   const restaurees = TABLES.filter((t) => Array.isArray(c[t]));
   const structure =
     c.structure && typeof c.structure === 'object' && !Array.isArray(c.structure) ? c.structure : undefined;
@@ -107,4 +166,32 @@ export async function restaurerSauvegarde(
     lignesRestaurees: lignes,
     structure: structure ? await lireIdentite() : null,
   };
+}
+
+export interface ApercuCharge {
+  /** The export instant as the file gives it, or null when it holds none readable. */
+  exporteLe: Date | null;
+  modules: { nom: string; fiches: number }[];
+  total: number;
+}
+
+/** What a restore would put in place: the backup's date and its record counts. */
+export function apercuCharge(charge: unknown): ApercuCharge {
+  const c = (charge && typeof charge === 'object' ? charge : {}) as Record<string, unknown>;
+  const date = typeof c.exporte_le === 'string' ? new Date(c.exporte_le) : null;
+  const modules = MODULES.filter((m) => Array.isArray(c[m.table])).map((m) => ({
+    nom: m.nom,
+    fiches: (c[m.table] as unknown[]).length,
+  }));
+  return {
+    exporteLe: date && Number.isFinite(date.getTime()) ? date : null,
+    modules,
+    total: modules.reduce((n, m) => n + m.fiches, 0),
+  };
+}
+
+/** "14/12/2026 à 19:35", in local time. */
+export function dateHeureFr(d: Date): string {
+  const z = (n: number) => String(n).padStart(2, '0');
+  return `${z(d.getDate())}/${z(d.getMonth() + 1)}/${d.getFullYear()} à ${z(d.getHours())}:${z(d.getMinutes())}`;
 }

@@ -2,7 +2,7 @@
 import { useCoquille } from '../coquille/contexte';
 import { libelleRole } from '../comptes/roles';
 import { Bouton } from '../commun/ui/Bouton';
-import { synchroniser, useSessionEquipe } from './session';
+import { effacerAvis, synchroniser, useSessionEquipe } from './session';
 import './secondaire.css';
 
 export function BanniereConnexion() {
@@ -22,6 +22,12 @@ export function BanniereConnexion() {
       </span>
       <Bouton onClick={() => void synchroniser()}>Synchroniser</Bouton>
       <Bouton onClick={verrouiller}>Déconnexion</Bouton>
+      {s.avis && (
+        <p className="s2-banniere__avis" role="alert">
+          <span>{s.avis}</span>
+          <Bouton onClick={effacerAvis}>Fermer</Bouton>
+        </p>
+      )}
     </div>
   );
 }

@@ -1,6 +1,14 @@
 // @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { analyserInvitation, libelleAppareil, reconnecter, rejoindreEquipe, tirerSnapshot } from './client';
+import {
+  analyserInvitation,
+  envoyerMutation,
+  libelleAppareil,
+  reconnecter,
+  rejoindreEquipe,
+  statutDemande,
+  tirerSnapshot,
+} from './client';
 import { peutEtreSecondaire } from './indices';
 import { CLE_PRINCIPAL, CLE_RECONNEXION, ecrireReconnexion, lireReconnexion } from './stockage';
 
@@ -94,6 +102,32 @@ describe('calls to the principal', () => {
     });
   });
 
+  it('a join request is polled and presented again with the secret handed to this device, then forgotten', async () => {
+    reponses.push(
+      { statut: 200, corps: { mode_principal: true } },
+      { statut: 200, corps: { ok: true, attente_approbation: true, demande_id: 'dem-7', secret_demande: 's3cr3t' } },
+      { statut: 200, corps: { ok: true, statut: 'en_attente' } },
+      { statut: 200, corps: { mode_principal: true } },
+      // Presented again by the same device: the request comes back without a new secret.
+      { statut: 200, corps: { ok: true, attente_approbation: true, demande_id: 'dem-7' } },
+      {
+        statut: 200,
+        corps: { ok: true, statut: 'acceptee', token: 'jeton', compte: { identifiant: 'awa' }, reconnect_secret: 'r' },
+      },
+      { statut: 404, corps: { ok: false, erreur: 'Demande expirée : saisissez à nouveau un code à 6 chiffres.' } },
+    );
+    await rejoindreEquipe('042817', 'Téléphone Android');
+    await statutDemande('dem-7');
+    expect(appels.at(-1)!.url).toBe('/api/wifi/statut-demande?demande_id=dem-7&secret_demande=s3cr3t');
+    await rejoindreEquipe('042817', 'Téléphone Android');
+    expect(JSON.parse(String(appels.at(-1)!.init!.body))).toMatchObject({ secret_demande: 's3cr3t' });
+    expect(await statutDemande('dem-7')).toMatchObject({ statut: 'acceptee', token: 'jeton' });
+    expect(appels.at(-1)!.url).toBe('/api/wifi/statut-demande?demande_id=dem-7&secret_demande=s3cr3t');
+    // Handed over once: the device no longer holds the request's secret.
+    await statutDemande('dem-7');
+    expect(appels.at(-1)!.url).toBe('/api/wifi/statut-demande?demande_id=dem-7&secret_demande=');
+  });
+
   it('a revoked reconnection forgets the record and says so', async () => {
     ecrireReconnexion({ identifiant: 'awa', reconnect_secret: 'secret', master_url: '' });
     reponses.push({ statut: 200 }, { statut: 401, corps: { erreur: 'Révoqué.', ok: false, revoque: true } });
@@ -117,5 +151,63 @@ describe('calls to the principal', () => {
       erreur:
         "Hors du réseau : vos saisies sont gardées sur cet appareil et s'enverront dès le retour sur le Wi-Fi du patron.",
     });
+  });
+
+  it.each<[string, { statut: number; corps?: unknown }[], boolean, Record<string, unknown>]>([
+    [
+      "a role refusal says so, with the principal's detail",
+      [{ statut: 403, corps: { ok: false, erreur: 'Rôle Lecteur : accès strictement en lecture seule.' } }],
+      false,
+      {
+        ok: false,
+        erreur: 'Votre rôle ne permet pas cette action. Rôle Lecteur : accès strictement en lecture seule.',
+      },
+    ],
+    [
+      'a role refusal without a text',
+      [{ statut: 403, corps: {} }],
+      false,
+      { ok: false, erreur: 'Votre rôle ne permet pas cette action.' },
+    ],
+    [
+      "a record the principal's check refuses",
+      [{ statut: 400, corps: { ok: false, erreur: 'Enregistrement manquant.' } }],
+      false,
+      { ok: false, erreur: 'Enregistrement manquant.' },
+    ],
+    [
+      'a change the principal could not keep',
+      [{ statut: 503, corps: { ok: false, erreur: 'Disque plein.' } }],
+      false,
+      { ok: false, nonGardee: true, erreur: 'Disque plein.' },
+    ],
+    [
+      'a 401 answered by a reconnection, then a conflict: the conflict, not a revocation',
+      [
+        { statut: 401, corps: { ok: false, erreur: 'Jeton expiré.' } },
+        { statut: 200 },
+        { statut: 200, corps: { ok: true, token: 'jeton-2' } },
+        { statut: 409, corps: { ok: false, conflit: true, current: { id: 'v1' }, erreur: 'Conflit.' } },
+      ],
+      true,
+      { ok: false, conflit: true, current: { id: 'v1' }, erreur: 'Conflit.' },
+    ],
+    [
+      'a 401 again after a reconnection is a revocation',
+      [
+        { statut: 401, corps: { ok: false, erreur: 'Jeton expiré.' } },
+        { statut: 200 },
+        { statut: 200, corps: { ok: true, token: 'jeton-2' } },
+        { statut: 401, corps: { ok: false, erreur: 'Encore.' } },
+      ],
+      true,
+      { ok: false, revoque: true, erreur: 'Jeton expiré.' },
+    ],
+  ])('a sent change: %s', async (_cas, suite, enregistre, attendu) => {
+    if (enregistre) ecrireReconnexion({ identifiant: 'awa', reconnect_secret: 'secret', master_url: '' });
+    reponses.push(...suite);
+    expect(await envoyerMutation('jeton', { op_uuid: 'o', type: 'upsert', table: 'ventes_factures' }, false)).toEqual(
+      attendu,
+    );
   });
 });

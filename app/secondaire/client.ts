@@ -4,6 +4,7 @@ import produit from '../../produit.json';
 import { hacherSecret, hexAleatoire } from '../comptes/identifiants';
 import { hotePresent, invoquer } from '../natif/pont';
 import { lireIndices } from './indices';
+import { MSG_NON_GARDEE } from './regles';
 import {
   ecrireAdressePrincipal,
   ecrireJeton,
@@ -116,16 +117,64 @@ export function analyserInvitation(saisie: string): { code: string; base?: strin
   return { code: t.replace(/\D+/g, '').slice(0, 6) };
 }
 
+/**
+ * The join request this device made, with the secret the principal handed to it alone:
+ * the device polls the request with it, and presents its code again with it. Kept for
+ * the tab's life (a reload does not lose it); storage failures leave none.
+ */
+export const CLE_DEMANDE = 'vestra-wifi-demande-v1';
+interface DemandeGardee {
+  code: string;
+  demande_id: string;
+  secret: string;
+}
+
+function lireDemande(): DemandeGardee | null {
+  try {
+    const v: unknown = JSON.parse(sessionStorage.getItem(CLE_DEMANDE) ?? 'null');
+    const d = v as Partial<DemandeGardee> | null;
+    return d && typeof d.code === 'string' && typeof d.demande_id === 'string' && typeof d.secret === 'string'
+      ? { code: d.code, demande_id: d.demande_id, secret: d.secret }
+      : null;
+  } catch {
+    return null;
+  }
+}
+
+function ecrireDemande(d: DemandeGardee | null): void {
+  try {
+    if (d) sessionStorage.setItem(CLE_DEMANDE, JSON.stringify(d));
+    else sessionStorage.removeItem(CLE_DEMANDE);
+  } catch {
+    /* storage unavailable: the request is polled without its secret and ends */
+  }
+}
+
 export async function rejoindreEquipe(saisie: string, appareil: string): Promise<Reponse> {
   const { code, base } = analyserInvitation(saisie);
   if (base) ecrireAdressePrincipal(base);
   if (!(await localiserPrincipal(code)) && !base) return { ok: false, erreur: MSG_AUCUN_PRINCIPAL };
-  const r = await recevoir(cheminApi('/api/wifi/rejoindre'), json({ code, device_label: appareil }));
-  return r.corps ?? { ok: false };
+  const gardee = lireDemande();
+  const corps: Record<string, string> = { code, device_label: appareil };
+  if (gardee?.code === code) corps.secret_demande = gardee.secret;
+  const r = await recevoir(cheminApi('/api/wifi/rejoindre'), json(corps));
+  const c = r.corps ?? { ok: false };
+  if (c.attente_approbation && typeof c.demande_id === 'string') {
+    // A new request comes with its secret; the same request presented again keeps it.
+    const secret = typeof c.secret_demande === 'string' ? c.secret_demande : gardee?.code === code ? gardee.secret : '';
+    ecrireDemande(secret ? { code, demande_id: c.demande_id, secret } : null);
+  }
+  return c;
 }
 
 export async function statutDemande(id: string): Promise<Reponse> {
-  const r = await recevoir(cheminApi(`/api/wifi/statut-demande?demande_id=${encodeURIComponent(id)}`));
+  const gardee = lireDemande();
+  const secret = gardee?.demande_id === id ? gardee.secret : '';
+  const r = await recevoir(
+    cheminApi(
+      `/api/wifi/statut-demande?demande_id=${encodeURIComponent(id)}&secret_demande=${encodeURIComponent(secret)}`,
+    ),
+  );
   const c = r.corps ?? { ok: false };
   const compte = c.compte as Reponse | undefined;
   if (c.ok && c.statut === 'acceptee' && typeof c.token === 'string' && compte) {
@@ -138,6 +187,8 @@ export async function statutDemande(id: string): Promise<Reponse> {
       });
     }
   }
+  // The token and the secret are handed over once: the request is of no further use.
+  if ((c.ok && c.statut === 'acceptee') || c.statut === 'refusee' || r.statut === 404) ecrireDemande(null);
   return c;
 }
 
@@ -260,8 +311,12 @@ export async function tirerSnapshot(jeton: string, etiquette?: string): Promise<
 
 export const MSG_HORS_LIGNE_ENVOI =
   'Hors du réseau : votre saisie est enregistrée localement et partira dès le retour du Wi-Fi.';
+export const MSG_ROLE = 'Votre rôle ne permet pas cette action.';
 
-/** Sends one change; the answer says accepted, refused, conflict, revoked or offline. */
+/**
+ * Sends one change; the answer says accepted, refused, conflict, revoked, offline, or
+ * not kept by the principal (`nonGardee`: it must stay in the queue).
+ */
 export async function envoyerMutation(jeton: string, mutation: Reponse, force: boolean): Promise<Reponse> {
   const envoyer = async (j: string) => {
     const r = await recevoir(cheminApi('/api/wifi/mutate'), {
@@ -269,7 +324,8 @@ export async function envoyerMutation(jeton: string, mutation: Reponse, force: b
       headers: { 'Content-Type': 'application/json', Authorization: `Bearer ${j}` },
       body: JSON.stringify({ ...mutation, force }),
     });
-    if (r.corps === null) throw new Error('réponse illisible');
+    // A 503 without a readable body still means "not kept": the change waits here.
+    if (r.corps === null && r.statut !== 503) throw new Error('réponse illisible');
     return r;
   };
   try {
@@ -280,19 +336,24 @@ export async function envoyerMutation(jeton: string, mutation: Reponse, force: b
       const rec = await reconnecter();
       if (!rec.ok || typeof rec.token !== 'string') return { ok: false, revoque: true, erreur: premiere };
       r = await envoyer(rec.token);
-      if (r.statut < 200 || r.statut >= 300) return { ok: false, revoque: true, erreur: premiere };
+      // Only a second 401 is a revocation; any other answer to the new token is read as usual.
+      if (r.statut === 401) return { ok: false, revoque: true, erreur: premiere };
     }
     const c = r.corps ?? {};
-    if (r.statut === 403) return { ok: false, erreur: texte(c.erreur) || 'Votre rôle ne permet pas cette action.' };
+    const erreur = texte(c.erreur);
+    if (r.statut === 403) {
+      return { ok: false, erreur: erreur && erreur !== MSG_ROLE ? `${MSG_ROLE} ${erreur}` : MSG_ROLE };
+    }
     if (r.statut === 409) {
       return {
         ok: false,
         conflit: true,
         current: c.current,
         revision: c.revision,
-        erreur: texte(c.erreur) || 'Cette fiche a été modifiée en même temps : choisissez la version à garder.',
+        erreur: erreur || 'Cette fiche a été modifiée en même temps : choisissez la version à garder.',
       };
     }
+    if (r.statut === 503) return { ok: false, nonGardee: true, erreur: erreur || MSG_NON_GARDEE };
     return c;
   } catch {
     return { ok: false, horsLigne: true, erreur: MSG_HORS_LIGNE_ENVOI };

@@ -22,6 +22,16 @@ import {
   type Mutation,
   type Tables,
 } from './file';
+import {
+  arretRejeu,
+  avisRefus,
+  decisionEnvoi,
+  decisionGarde,
+  decisionRejeu,
+  issueDeReponse,
+  MSG_REVOCATION_REJEU,
+  type Decision,
+} from './regles';
 import { lireJeton, retirerJeton } from './stockage';
 
 export const PERIODE_TICK = 4000;
@@ -32,6 +42,8 @@ export interface EtatSessionEquipe {
   connecte: boolean;
   rafraichissement: boolean;
   enAttente: number;
+  /** A notice for the banner: queued changes the principal refused, a kept version not sent. */
+  avis: string;
 }
 
 /** What the session needs from the shell. */
@@ -53,14 +65,25 @@ export interface RequeteModule {
   base_version?: number;
 }
 
-let etat: EtatSessionEquipe = { jeton: null, compte: null, connecte: false, rafraichissement: false, enAttente: 0 };
+let etat: EtatSessionEquipe = {
+  jeton: null,
+  compte: null,
+  connecte: false,
+  rafraichissement: false,
+  enAttente: 0,
+  avis: '',
+};
 const ecouteurs = new Set<() => void>();
 let liens: LiensSessionEquipe | null = null;
 let tables: Tables = {};
+/** The principal's tables as last received, before the queue is laid over them. */
+let recues: Tables = {};
 let file: Mutation[] = lireFile();
 let etiquette: string | undefined;
 let minuterie: ReturnType<typeof setInterval> | null = null;
 let rejeu: Promise<void> | null = null;
+/** Changes a module screen waits on, by operation id, with what their replay gave. */
+const attendues = new Map<string, IssueEnvoi | undefined>();
 
 function publier(suite: Partial<EtatSessionEquipe>): void {
   const suivant = { ...etat, ...suite, enAttente: file.length };
@@ -93,10 +116,16 @@ function montrer(suivantes: Tables): void {
   void liens?.recompter();
 }
 
-function garderFile(suivante: Mutation[]): void {
+/**
+ * Keeps the queue. `relayer` when changes left it unapplied (refused, dropped for a
+ * conflict): the lists then show the principal's data with what still waits, at once,
+ * even when the next pull finds nothing new.
+ */
+function garderFile(suivante: Mutation[], relayer = false): void {
   file = suivante;
   ecrireFile(file);
   publier({});
+  if (relayer) montrer(appliquerFile(recues, file));
 }
 
 /** The principal's data as shown here: the snapshot's tables with the queue laid over them. */
@@ -106,22 +135,26 @@ function prendreSnapshot(r: Reponse): void {
     publier({ compte: r.compte as Compte });
   }
   if ('structure' in r) liens?.surStructure(r.structure);
-  const recues = r.tables && typeof r.tables === 'object' ? (r.tables as Record<string, unknown>) : null;
-  if (!recues) return;
+  const t = r.tables && typeof r.tables === 'object' ? (r.tables as Record<string, unknown>) : null;
+  if (!t) return;
   const copies: Tables = {};
-  for (const t of TABLES_MODULES) copies[t] = Array.isArray(recues[t]) ? (recues[t] as Fiche[]) : [];
+  for (const nom of TABLES_MODULES) copies[nom] = Array.isArray(t[nom]) ? (t[nom] as Fiche[]) : [];
+  recues = copies;
   montrer(appliquerFile(copies, file));
 }
 
 /** Ends the session: the token goes, the tables shown go; the mode, the record and the queue stay. */
 export async function terminerSession(message: string, revoque = false): Promise<void> {
   const jeton = etat.jeton;
+  // The token leaves storage before anything else: a reload must not resume a revoked session.
+  retirerJeton();
   if (minuterie) clearInterval(minuterie);
   minuterie = null;
   tables = {};
+  recues = {};
   etiquette = undefined;
   definirSourceTables(null);
-  publier({ jeton: null, compte: null, connecte: false, rafraichissement: false });
+  publier({ jeton: null, compte: null, connecte: false, rafraichissement: false, avis: '' });
   const l = liens;
   liens = null;
   if (jeton && !revoque) await deconnecter(jeton);
@@ -155,19 +188,16 @@ export async function rafraichirDonnees(): Promise<void> {
   }
 }
 
-async function envoyer(m: Mutation, force = false): Promise<IssueEnvoi & { reponse?: Reponse }> {
+async function envoyer(m: Mutation, force = false): Promise<IssueEnvoi> {
   const jeton = etat.jeton;
   if (!jeton) return { genre: 'horsLigne' };
-  const r = await envoyerMutation(jeton, m as unknown as Reponse, force);
-  const courant = lireJeton();
-  if (courant && courant !== jeton) publier({ jeton: courant });
-  if (r.revoque) return { genre: 'revoque', erreur: String(r.erreur || ''), reponse: r };
-  if (r.horsLigne) return { genre: 'horsLigne', reponse: r };
-  if (r.conflit && r.current && typeof r.current === 'object') {
-    return { genre: 'conflit', actuel: r.current as Record<string, unknown>, reponse: r };
+  const issue = issueDeReponse(await envoyerMutation(jeton, m as unknown as Reponse, force));
+  if (issue.genre === 'revoque') retirerJeton();
+  else {
+    const courant = lireJeton();
+    if (courant && courant !== jeton) publier({ jeton: courant });
   }
-  if (r.ok) return { genre: 'accepte', reponse: r };
-  return { genre: 'refuse', reponse: r };
+  return issue;
 }
 
 const entree = (m: Mutation, actuel: Record<string, unknown>): EntreeConflit => ({
@@ -189,13 +219,21 @@ export function rejouerBrouillons(): Promise<void> {
         (m) => envoyer(m),
         () => file,
       );
+      // What a waiting screen is told: its change's own outcome, or why the replay stopped before it.
+      const arret = arretRejeu(r);
+      for (const op of attendues.keys()) {
+        const issue = r.issues.get(op) ?? (r.file.some((m) => m.op_uuid === op) ? arret : undefined);
+        if (issue) attendues.set(op, issue);
+      }
+      garderFile(r.file, r.refus.length > 0 || r.conflits.length > 0);
       if (r.revoque !== null) {
-        garderFile(r.file);
-        await terminerSession(r.revoque || 'Session révoquée ou expirée.', true);
+        await terminerSession(r.revoque || MSG_REVOCATION_REJEU, true);
         return;
       }
-      garderFile(r.file);
       if (r.horsLigne) publier({ connecte: false });
+      // A refusal of a change no screen waits for is told in the banner, never dropped unseen.
+      const avis = avisRefus(r.refus.filter((x) => !attendues.has(x.mutation.op_uuid)));
+      if (avis) publier({ avis });
       if (r.conflits.length) liens?.ajouterConflits(r.conflits.map((c) => entree(c.mutation, c.actuel)));
       if (!r.horsLigne) await rafraichirDonnees();
     } finally {
@@ -205,7 +243,21 @@ export function rejouerBrouillons(): Promise<void> {
   return rejeu;
 }
 
-const MSG_HORS_LIGNE = 'Hors ligne : opération mise en brouillon local et sera synchronisée au retour du Wi-Fi.';
+/** Applies a decision's effects on the session; answers what the screen gets. */
+async function appliquer(d: Decision, m: Mutation, dejaEnFile: boolean): Promise<Reponse> {
+  if (d.fin !== undefined) {
+    await terminerSession(d.fin, true);
+    return { ...d.ecran };
+  }
+  if (d.connecte !== undefined) publier({ connecte: d.connecte });
+  if (d.enFile && !dejaEnFile) {
+    garderFile(avecMutation(file, m));
+    montrer(appliquerSurTables(tables, m));
+  }
+  if (d.conflit && !dejaEnFile) liens?.ajouterConflits([entree(m, d.conflit)]);
+  if (d.ecran.ok && !d.enFile && !dejaEnFile) void rafraichirDonnees();
+  return { ...d.ecran };
+}
 
 /** Where the module screens' writes go on a team device. */
 export async function envoyerModification(req: RequeteModule): Promise<Reponse> {
@@ -220,47 +272,32 @@ export async function envoyerModification(req: RequeteModule): Promise<Reponse> 
   if (req.id) m.id = req.id;
   if (req.base_version !== undefined) m.base_version = req.base_version;
 
-  // Behind changes that already wait, a new one waits its turn: the principal gets them in order.
+  // Behind changes that already wait, a new one waits its turn: the principal gets them in
+  // order. The screen then hears what the replay that carried it got.
   if (file.length > 0 || rejeu) {
     garderFile(avecMutation(file, m));
     montrer(appliquerSurTables(tables, m));
-    await rejouerBrouillons();
-    const toujours = file.some((e) => e.op_uuid === m.op_uuid);
-    return toujours
-      ? { ok: true, horsLigne: true, record: m.record, message: MSG_HORS_LIGNE }
-      : { ok: true, record: m.record };
+    attendues.set(m.op_uuid, undefined);
+    try {
+      await rejouerBrouillons();
+      const issue = attendues.get(m.op_uuid);
+      const enFile = file.some((e) => e.op_uuid === m.op_uuid);
+      return await appliquer(decisionRejeu(m, issue, enFile), m, true);
+    } finally {
+      attendues.delete(m.op_uuid);
+    }
   }
-  const issue = await envoyer(m);
-  if (issue.genre === 'revoque') {
-    const message = issue.erreur || 'Session révoquée ou expirée par le Propriétaire.';
-    await terminerSession(message, true);
-    return { ok: false, message: issue.erreur };
-  }
-  if (issue.genre === 'horsLigne') {
-    publier({ connecte: false });
-    garderFile(avecMutation(file, m));
-    montrer(appliquerSurTables(tables, m));
-    return { ok: true, horsLigne: true, record: m.record, message: MSG_HORS_LIGNE };
-  }
-  if (issue.genre === 'conflit' && m.type === 'upsert') {
-    liens?.ajouterConflits([entree(m, issue.actuel)]);
-    return {
-      ok: false,
-      conflit: true,
-      message: 'Conflit de version détecté (HTTP 409) : choisissez la version à conserver.',
-    };
-  }
-  if (issue.genre === 'accepte') {
-    publier({ connecte: true });
-    void rafraichirDonnees();
-    return { ok: true, record: (issue.reponse?.record as Record<string, unknown>) ?? m.record };
-  }
-  return { ok: false, message: String(issue.reponse?.erreur || "Action refusée par l'appareil maître.") };
+  return appliquer(decisionEnvoi(await envoyer(m), m), m, false);
 }
 
-/** The user's choice on a change the principal refused as based on an older version. */
+/**
+ * The user's choice on a change the principal refused as based on an older version.
+ * "Keep mine" sends the kept version, forced; when that send fails, the queued changes
+ * to the record stay, the banner says so and the call throws, so that the dialog keeps
+ * the entry open.
+ */
 export async function resoudreConflitWifi(e: EntreeConflit, choix: ChoixConflit): Promise<void> {
-  if (choix === 'local' && etat.jeton) {
+  if (choix === 'local') {
     const garde: Mutation = {
       op_uuid: nouvelUuid(),
       type: 'upsert',
@@ -270,12 +307,25 @@ export async function resoudreConflitWifi(e: EntreeConflit, choix: ChoixConflit)
     };
     const base = Number(e.distant.version_enregistrement);
     if (Number.isFinite(base)) garde.base_version = base;
-    // Sent once; a failure is neither queued nor shown.
-    await envoyerMutation(etat.jeton, garde as unknown as Reponse, true).catch(() => undefined);
+    const d = decisionGarde(etat.jeton ? await envoyer(garde, true) : { genre: 'horsLigne' });
+    if (d.fin !== undefined) {
+      await terminerSession(d.fin, true);
+      throw new Error(d.fin);
+    }
+    if (!d.envoyee) {
+      publier({ avis: d.message ?? '' });
+      throw new Error(d.message);
+    }
   }
-  garderFile(file.filter((m) => !(m.table === e.table && (m.record?.id ?? m.id) === e.id)));
+  garderFile(
+    file.filter((m) => !(m.table === e.table && (m.record?.id ?? m.id) === e.id)),
+    true,
+  );
   await rafraichirDonnees();
 }
+
+/** Clears the banner's notice. */
+export const effacerAvis = () => publier({ avis: '' });
 
 /** The banner's "Synchroniser": the queue when something waits, else a refresh. */
 export const synchroniser = () => (file.length ? rejouerBrouillons() : rafraichirDonnees());

@@ -5,14 +5,22 @@ import { Bouton } from '../commun/ui/Bouton';
 import { cederLaMain } from '../commun/temps';
 import { useCoquille } from '../coquille/contexte';
 import { enregistrerOctets } from '../documents/operations';
-import { useAnnonceSynchro } from './annonces';
-import { construirePaquet, importerPaquet, messageImport, nomAppareil, nomFichierPaquet, textePaquet } from './paquet';
+import { definirResumeImport, useAnnonceSynchro } from './annonces';
+import {
+  MSG_PAQUET_TROP_GROS,
+  TAILLE_MAX_PAQUET,
+  construirePaquet,
+  importerPaquet,
+  messageEchecImport,
+  messageImport,
+  nomAppareil,
+  nomFichierPaquet,
+  textePaquet,
+} from './paquet';
 import './synchro.css';
 
-const MSG_INVALIDE = 'Fichier de synchronisation invalide.';
-
 export function CarteSynchro() {
-  const { utilisateur, recompter, ajouterConflits } = useCoquille();
+  const { utilisateur, recompter, ajouterConflits, conflits, rouvrirConflits } = useCoquille();
   const [message, setMessage] = useAnnonceSynchro();
   const [enCours, setEnCours] = useState<string | null>(null);
   const choix = useRef<HTMLInputElement>(null);
@@ -41,14 +49,19 @@ export function CarteSynchro() {
   };
 
   const importer = async (fichier: File) => {
+    if (fichier.size > TAILLE_MAX_PAQUET) {
+      setMessage(MSG_PAQUET_TROP_GROS);
+      return;
+    }
     setEnCours('Synchronisation en cours…');
     try {
       const r = await importerPaquet(await fichier.text(), utilisateur || 'proprietaire');
       await recompter();
+      definirResumeImport(r.conflits.length > 0 ? messageImport(r) : null);
       ajouterConflits(r.conflits);
       setMessage(messageImport(r));
-    } catch {
-      setMessage(MSG_INVALIDE);
+    } catch (e) {
+      setMessage(messageEchecImport(e));
     } finally {
       setEnCours(null);
     }
@@ -82,6 +95,14 @@ export function CarteSynchro() {
           }}
         />
       </div>
+      {conflits.length > 0 && (
+        <div className="v-message v-message--info s-carte__message s-carte__conflits" role="status">
+          <span>{conflits.length} conflit(s) à arbitrer.</span>
+          <Bouton variante="primaire" onClick={rouvrirConflits}>
+            Arbitrer les conflits
+          </Bouton>
+        </div>
+      )}
       {(enCours || message) && (
         <div className="v-message v-message--info s-carte__message" role="status" aria-live="polite">
           <span>{enCours ?? message}</span>

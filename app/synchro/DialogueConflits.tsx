@@ -5,7 +5,7 @@ import { Bouton } from '../commun/ui/Bouton';
 import { Dialogue } from '../commun/ui/Dialogue';
 import { useCoquille } from '../coquille/contexte';
 import type { ChoixConflit, EntreeConflit } from '../donnees/conflits';
-import { annoncerSynchro } from './annonces';
+import { annoncerSynchro, useResumeImport } from './annonces';
 import {
   badgeConflit,
   ligneModule,
@@ -29,6 +29,9 @@ export interface PropsConflits {
 export function DialogueConflits({ resolu, reporter, resoudreWifi }: PropsConflits) {
   const { conflits, utilisateur, recompter, signalerSurcouche } = useCoquille();
   const [enCours, setEnCours] = useState(false);
+  const resume = useResumeImport();
+  // Why the last choice could not be applied (the entry then stays first).
+  const [echec, setEchec] = useState<{ entree: EntreeConflit; message: string } | null>(null);
   const e = conflits[0];
 
   // The back action sets them aside, as "Reporter" does.
@@ -37,6 +40,7 @@ export function DialogueConflits({ resolu, reporter, resoudreWifi }: PropsConfli
   if (!e) return null;
   const choisir = async (choix: ChoixConflit) => {
     setEnCours(true);
+    setEchec(null);
     try {
       if (e.source === 'wifi') {
         if (resoudreWifi) await resoudreWifi(e, choix);
@@ -46,8 +50,10 @@ export function DialogueConflits({ resolu, reporter, resoudreWifi }: PropsConfli
         annoncerSynchro(messageResolution(e, choix));
       }
       resolu();
-    } catch {
-      // Nothing was written: the entry stays first and the dialog open.
+    } catch (err) {
+      // Nothing was written: the entry stays first and the dialog open. A team device's
+      // resolution fails with a French sentence for the user; a store failure says nothing.
+      if (e.source === 'wifi' && err instanceof Error) setEchec({ entree: e, message: err.message });
     } finally {
       setEnCours(false);
     }
@@ -80,6 +86,16 @@ export function DialogueConflits({ resolu, reporter, resoudreWifi }: PropsConfli
           Reporter
         </Bouton>
       </div>
+      {resume && e.source === 'paquet' && (
+        <p className="s-conflit__resume" role="status">
+          {resume}
+        </p>
+      )}
+      {echec?.entree === e && echec.message && (
+        <p className="v-message v-message--erreur" role="alert">
+          {echec.message}
+        </p>
+      )}
       <p className="v-doux">
         Cette fiche a été modifiée en parallèle sur deux appareils. Comparez les champs ci-dessous et choisissez la
         version à conserver : aucune donnée n'est écrasée silencieusement.

@@ -21,3 +21,25 @@ export function useAnnonceSynchro(): [string | null, (m: string | null) => void]
   }, []);
   return [message, setMessage];
 }
+
+// The summary of the last package import, shown in the conflict dialog beside the
+// conflicts it found so the counts stay readable while the owner decides.
+let resume: string | null = null;
+const ecouteursResume = new Set<(r: string | null) => void>();
+
+export function definirResumeImport(r: string | null): void {
+  resume = r;
+  for (const e of ecouteursResume) e(r);
+}
+
+export function useResumeImport(): string | null {
+  const [r, setR] = useState(resume);
+  useEffect(() => {
+    ecouteursResume.add(setR);
+    setR(resume);
+    return () => {
+      ecouteursResume.delete(setR);
+    };
+  }, []);
+  return r;
+}

@@ -6,6 +6,7 @@ import {
   ligneModule,
   lignesComparaison,
   messageResolution,
+  numeroConflit,
   titreConflits,
 } from './conflits';
 
@@ -82,7 +83,23 @@ describe('resolution of a package conflict', () => {
 
   it('says which side was kept', () => {
     const e = entree({}, {});
-    expect(messageResolution(e, 'local')).toBe('Conflit résolu sur 0123456789 (version locale conservée).');
-    expect(messageResolution(e, 'distant')).toBe('Conflit résolu sur 0123456789 (version distante appliquée).');
+    expect(messageResolution(e, 'local')).toBe('Conflit résolu sur 0123456789ab (version locale conservée).');
+    expect(messageResolution(e, 'distant')).toBe('Conflit résolu sur 0123456789ab (version distante appliquée).');
+  });
+
+  it.each([
+    ['the local number', { code_client: 'CLI-2026-0042' }, { code_client: 'CLI-2026-0099' }, 'CLI-2026-0042'],
+    [
+      'the distant number when the local has none',
+      { code_client: '' },
+      { code_client: 'CLI-2026-0099' },
+      'CLI-2026-0099',
+    ],
+    ['the start of the id without a number', {}, { code_client: { toString: 1 } }, '0123456789ab'],
+  ])('names the record by %s', (_n, local, distant, numero) => {
+    const e = entree(local, distant);
+    expect(numeroConflit(e)).toBe(numero);
+    expect(ligneModule(e)).toBe(`Module : Clients et répertoire · Fiche ${numero}`);
+    expect(messageResolution(e, 'local')).toBe(`Conflit résolu sur ${numero} (version locale conservée).`);
   });
 });

@@ -17,8 +17,29 @@ export const CHAMPS_EXCLUS = new Set([
 
 export const titreConflits = (n: number) => `Conflit de synchronisation (${n} restant${n > 1 ? 's' : ''})`;
 
+/**
+ * How a person knows a record: its number (the module's first column, "VTE-2026-6992"),
+ * or the start of its id when it has none.
+ */
+export function numeroFiche(table: string, f: Fiche | undefined): string {
+  const cle = moduleParTable(table)?.colonnes[0];
+  const v = cle && f ? f[cle] : undefined;
+  if ((typeof v === 'string' && v.trim() !== '') || (typeof v === 'number' && Number.isFinite(v))) return String(v);
+  return typeof f?.id === 'string' ? f.id.slice(0, 12) : '';
+}
+
+/** The number of a conflict's record: the local side's, else the distant side's, else the start of its id. */
+export function numeroConflit(e: EntreeConflit): string {
+  const cle = moduleParTable(e.table)?.colonnes[0];
+  for (const f of [e.local, e.distant]) {
+    const v = cle && f ? f[cle] : undefined;
+    if ((typeof v === 'string' && v.trim() !== '') || (typeof v === 'number' && Number.isFinite(v))) return String(v);
+  }
+  return String(e.id).slice(0, 12);
+}
+
 export function ligneModule(e: EntreeConflit): string {
-  return `Module : ${moduleParTable(e.table)?.nom ?? e.table} · Fiche ${String(e.id).slice(0, 12)}`;
+  return `Module : ${moduleParTable(e.table)?.nom ?? e.table} · Fiche ${numeroConflit(e)}`;
 }
 
 export const badgeConflit = (e: EntreeConflit) =>
@@ -34,7 +55,29 @@ export function texteValeur(v: unknown): string {
   if (v === undefined || v === null) return '—';
   if (typeof v === 'string') return v;
   if (typeof v === 'number' || typeof v === 'boolean') return String(v);
-  return JSON.stringify(v);
+  // Whatever else a store may hold is shown, never thrown on.
+  try {
+    return JSON.stringify(v) ?? typeof v;
+  } catch {
+    return typeof v;
+  }
+}
+
+/**
+ * Whether two versions of a record differ in what a person sees: the business fields,
+ * shown as the dialog shows them. Bookkeeping fields (creation and modification times,
+ * operation id, version, flags) are no reason for a conflict.
+ */
+export function differentes(local: Fiche, distant: Fiche): boolean {
+  for (const [a, b] of [
+    [local, distant],
+    [distant, local],
+  ]) {
+    for (const cle of Object.keys(a)) {
+      if (!CHAMPS_EXCLUS.has(cle) && texteValeur(a[cle]) !== texteValeur(b[cle])) return true;
+    }
+  }
+  return false;
 }
 
 export interface LigneComparaison {
@@ -77,4 +120,4 @@ export function ficheResolue(e: EntreeConflit, choix: ChoixConflit, opUuid: stri
 }
 
 export const messageResolution = (e: EntreeConflit, choix: ChoixConflit) =>
-  `Conflit résolu sur ${String(e.id).slice(0, 10)} (${choix === 'local' ? 'version locale conservée' : 'version distante appliquée'}).`;
+  `Conflit résolu sur ${numeroConflit(e)} (${choix === 'local' ? 'version locale conservée' : 'version distante appliquée'}).`;

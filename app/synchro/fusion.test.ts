@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { Fiche } from '../donnees/types';
-import { fusionnerEnregistrements, texteComparaison } from './fusion';
+import { fusionnerEnregistrements } from './fusion';
 
 const T = 'clients_repertoire';
 const base: Fiche = {
@@ -32,8 +32,17 @@ const cas: Cas[] = [
     { ...base, op_uuid: 'op-b', modifie_le: '2027-01-01T00:00:00.000Z' },
     'ignore',
   ],
-  ['same version, other cree_le only: conflict', base, { ...base, cree_le: '2025-01-01T00:00:00.000Z' }, 'conflits'],
-  ['same version, other sample flag only: conflict', base, { ...base, est_exemple: true }, 'conflits'],
+  ['same version, other cree_le only: ignored', base, { ...base, cree_le: '2025-01-01T00:00:00.000Z' }, 'ignore'],
+  ['same version, other sample flag only: ignored', base, { ...base, est_exemple: true }, 'ignore'],
+  ['same version, other training flag only: ignored', base, { ...base, est_formation: true }, 'ignore'],
+  [
+    'samples loaded on both devices, only the hidden times differ: ignored',
+    { ...base, id: 'c1', est_exemple: true, cree_le: '2026-03-01T08:00:00.000Z', modifie_le: 'x', op_uuid: 'op-c1' },
+    { ...base, id: 'c1', est_exemple: true, cree_le: '2026-03-02T09:30:00.000Z', modifie_le: 'y', op_uuid: 'op-c1' },
+    'ignore',
+  ],
+  ['same version, a field only on one side: conflict', base, { ...base, telephone: '06 000' }, 'conflits'],
+  ['same version, null here and absent there: ignored', { ...base, telephone: null }, base, 'ignore'],
   [
     'both without version, other content: conflict',
     { ...base, version_enregistrement: undefined },
@@ -71,11 +80,11 @@ describe('fusionnerEnregistrements', () => {
     else if (attendu !== 'ignore') expect(r[attendu][0]).toBe(distant);
   });
 
-  it('a different field order counts as different', () => {
+  it('the same values in another field order are no conflict', () => {
     const { id, ...reste } = base;
     const autreOrdre = { ...reste, id } as Fiche;
-    expect(texteComparaison(autreOrdre)).not.toBe(texteComparaison(base));
-    expect(fusionnerEnregistrements([base], [autreOrdre], T).conflits).toHaveLength(1);
+    expect(fusionnerEnregistrements([base], [autreOrdre], T).conflits).toHaveLength(0);
+    expect(fusionnerEnregistrements([base], [{ ...autreOrdre, ville: 'Ouesso' }], T).conflits).toHaveLength(1);
   });
 
   it('importing what this device just exported gives nothing to do', () => {

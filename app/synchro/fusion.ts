@@ -2,6 +2,7 @@
 // the user as conflicts. Pure: reads and writes nothing.
 import type { EntreeConflit } from '../donnees/conflits';
 import type { Fiche } from '../donnees/types';
+import { differentes } from './conflits';
 
 export interface ResultatFusion {
   ajoutes: Fiche[];
@@ -12,16 +13,10 @@ export interface ResultatFusion {
 const absente = (v: unknown) => v === undefined || v === null;
 
 /**
- * The record as compared: compact JSON in stored field order, with the modification
- * time and operation id blanked (a side that lacks one gets it, empty, at the end).
- * Two saves of the same values on two devices differ only there.
+ * Each package record against the local one with its id: added when absent here,
+ * replaced when its version is higher, a conflict when the versions are equal and the
+ * business fields differ (bookkeeping fields never make a conflict), else ignored.
  */
-export function texteComparaison(f: Fiche): string {
-  const copie: Record<string, unknown> = { ...f };
-  for (const cle of ['modifie_le', 'op_uuid']) copie[cle] = '';
-  return JSON.stringify(copie);
-}
-
 export function fusionnerEnregistrements(locaux: readonly Fiche[], distants: readonly Fiche[], table: string) {
   const parId = new Map(locaux.map((f) => [f.id, f] as const));
   const r: ResultatFusion = { ajoutes: [], remplaces: [], conflits: [] };
@@ -38,7 +33,7 @@ export function fusionnerEnregistrements(locaux: readonly Fiche[], distants: rea
       continue;
     }
     const egales = absente(vd) && absente(vl) ? true : !absente(vd) && !absente(vl) && Number(vd) === Number(vl);
-    if (egales && texteComparaison(local) !== texteComparaison(distant)) {
+    if (egales && differentes(local, distant)) {
       r.conflits.push({ table, id: distant.id, local, distant, source: 'paquet' });
     }
   }

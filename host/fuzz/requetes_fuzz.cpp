@@ -72,6 +72,7 @@ void reinitialiser(lan::ServeurWifi& s) {
   e.tentativesIdentifiant = lan::Tentatives();
   e.tentativesConnexion = lan::Tentatives();
   e.tentativesCode = lan::Tentatives();
+  e.codesEchoues = lan::PlafondGlobal();
   e.sessions.push_back({{"token", kJeton},
                         {"compte_id", "c1"},
                         {"identifiant", "awa"},

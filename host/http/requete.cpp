@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 
 #include "http/texte.h"
 
@@ -181,17 +182,62 @@ LecteurRequete::Etat LecteurRequete::finFlux() {
   return etat_;
 }
 
-Lecture lireRequete(const reseau::Socket& s, const Limites& limites, Requete& requete) {
-  reseau::definirDelais(s, limites.delaiLectureMs, limites.delaiEcritureMs);
-  LecteurRequete lecteur(limites);
-  std::vector<char> tampon(std::max<std::size_t>(limites.tailleLecture, 1));
-  for (auto etat = lecteur.etat(); etat == LecteurRequete::Etat::Entete || etat == LecteurRequete::Etat::Corps;) {
+bool LecteurRequete::plafonnerCorps(std::size_t maximum) {
+  if (requete_.longueurContenu > maximum) return false;
+  limites_.corpsMax = maximum;
+  return true;
+}
+
+void LecteurRequete::ignorerCorps() {
+  requete_.corps.clear();
+  requete_.longueurContenu = 0;
+  if (etat_ == Etat::Corps) etat_ = Etat::Complet;
+}
+
+namespace {
+
+using Horloge = std::chrono::steady_clock;
+
+// Reads while the reader is in `phase`, each read waiting at most the read time-out
+// and never past the deadline (a deadline reached counts as the peer stopping).
+Lecture lireTant(const reseau::Socket& s, LecteurRequete& lecteur, LecteurRequete::Etat phase, int delaiTotalMs) {
+  const Limites& l = lecteur.limites();
+  const auto fin = Horloge::now() + std::chrono::milliseconds(delaiTotalMs);
+  std::vector<char> tampon(std::max<std::size_t>(l.tailleLecture, 1));
+  while (lecteur.etat() == phase) {
+    int delai = l.delaiLectureMs;
+    if (delaiTotalMs > 0) {
+      const auto reste = std::chrono::duration_cast<std::chrono::milliseconds>(fin - Horloge::now()).count();
+      if (reste <= 0) {
+        lecteur.finFlux();
+        break;
+      }
+      delai = delai > 0 ? std::min<int>(delai, static_cast<int>(reste)) : static_cast<int>(reste);
+    }
+    reseau::definirDelais(s, delai, l.delaiEcritureMs);
     // Never more than the body: what follows it is not this request's.
     const std::size_t voulu =
-        etat == LecteurRequete::Etat::Corps ? std::min(tampon.size(), lecteur.corpsRestant()) : tampon.size();
+        phase == LecteurRequete::Etat::Corps ? std::min(tampon.size(), lecteur.corpsRestant()) : tampon.size();
     const long n = reseau::recevoir(s, tampon.data(), voulu);
-    etat = n <= 0 ? lecteur.finFlux() : lecteur.ajouter(std::string_view(tampon.data(), static_cast<std::size_t>(n)));
+    if (n <= 0) lecteur.finFlux();
+    else lecteur.ajouter(std::string_view(tampon.data(), static_cast<std::size_t>(n)));
   }
+  return lecteur.issue();
+}
+
+}  // namespace
+
+Lecture lireEntete(const reseau::Socket& s, LecteurRequete& lecteur) {
+  return lireTant(s, lecteur, LecteurRequete::Etat::Entete, lecteur.limites().delaiEnteteMs);
+}
+
+Lecture lireCorps(const reseau::Socket& s, LecteurRequete& lecteur) {
+  return lireTant(s, lecteur, LecteurRequete::Etat::Corps, lecteur.limites().delaiCorpsMs);
+}
+
+Lecture lireRequete(const reseau::Socket& s, const Limites& limites, Requete& requete) {
+  LecteurRequete lecteur(limites);
+  if (lireEntete(s, lecteur) == Lecture::Complete) lireCorps(s, lecteur);
   requete = std::move(lecteur.requete());
   return lecteur.issue();
 }

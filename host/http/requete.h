@@ -35,6 +35,10 @@ struct Limites {
   std::size_t corpsMax = 4194304;    // content length cap
   int delaiLectureMs = 5000;
   int delaiEcritureMs = 5000;
+  // Whole-request deadlines (0: none): a client that sends one byte now and then
+  // must not hold its connection for longer than these.
+  int delaiEnteteMs = 10000;  // from the first read to the end of the header block
+  int delaiCorpsMs = 15000;   // from the end of the header block to the end of the body
   Syntaxe syntaxe = Syntaxe::Tolerante;
 };
 
@@ -75,6 +79,13 @@ class LecteurRequete {
   Lecture issue() const { return issue_; }
   // Body bytes still expected (0 outside the body).
   std::size_t corpsRestant() const;
+  // Lowers the body's cap once the target is known: false when the announced length
+  // is larger (the body is then not read).
+  bool plafonnerCorps(std::size_t maximum);
+  // The body is not wanted (an endpoint without one): what came is dropped and
+  // nothing more is read.
+  void ignorerCorps();
+  const Limites& limites() const { return limites_; }
   // The request as far as it was read (its method is known as soon as its first line is).
   const Requete& requete() const { return requete_; }
   Requete& requete() { return requete_; }
@@ -94,5 +105,10 @@ class LecteurRequete {
 // Reads one request from a connected socket, after setting its time-outs. `requete`
 // receives what was read even when the request is refused.
 Lecture lireRequete(const reseau::Socket& s, const Limites& limites, Requete& requete);
+// The same in two steps, for a server that looks at the head before it takes the body:
+// the header block (with whatever body bytes came with it) within the head deadline,
+// then the rest of the body within the body deadline.
+Lecture lireEntete(const reseau::Socket& s, LecteurRequete& lecteur);
+Lecture lireCorps(const reseau::Socket& s, LecteurRequete& lecteur);
 
 }  // namespace vestra::http

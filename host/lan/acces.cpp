@@ -34,9 +34,17 @@ Reponse sel(EtatServeur& e, const http::Requete& req) {
   std::string identifiant = http::valeurParametre(req.chaineRequete, "identifiant");
   std::lock_guard verrou(e.verrou);
   Json* c = e.compteParIdentifiant(identifiant);
-  if (!c) return erreur(404, "Identifiant collaborateur introuvable sur l'appareil maître.");
-  if (!estVrai(*c, "actif")) return erreur(403, "Ce compte a été révoqué par le Propriétaire.");
-  return reponseJson(200, infosSel(*c));
+  if (c && estVrai(*c, "actif")) return reponseJson(200, infosSel(*c));
+  // No active account: an answer of the same shape, the same every time for this
+  // identifier, so that nobody learns which identifiers exist. The sign-in that
+  // follows fails as a wrong PIN does.
+  const std::string sel = e.selFictif(identifiant);
+  Json r = Json::object();
+  r["a_mot_de_passe"] = (sel.back() - '0') % 2 == 0;
+  r["ok"] = true;
+  r["premier_acces"] = false;
+  r["sel_hex"] = sel;
+  return reponseJson(200, r);
 }
 
 Reponse connexion(EtatServeur& e, const http::Requete& req) {
@@ -45,18 +53,20 @@ Reponse connexion(EtatServeur& e, const http::Requete& req) {
   const std::string& adresse = req.adressePair;
   std::lock_guard verrou(e.verrou);
   const std::int64_t t = e.maintenant();
-  // Before any secret is looked at: while a key waits, even the right PIN is refused.
-  if (auto refus = refusTentatives(
-          std::max(e.tentativesConnexion.attente(adresse, t), e.tentativesIdentifiant.attente(identifiant, t))))
-    return *refus;
+  // Before any secret is looked at: while an address waits, even the right PIN is
+  // refused. An account that strangers locked stays open to an address that has not
+  // failed: the staff's own phones are not shut out by someone else's guesses, and
+  // each fresh address gets one guess per lock-out.
+  if (auto refus = refusTentatives(e.tentativesConnexion.attente(adresse, t))) return *refus;
+  if (e.tentativesConnexion.aEchoue(adresse))
+    if (auto refus = refusTentatives(e.tentativesIdentifiant.attente(identifiant, t))) return *refus;
   Json* c = e.compteParIdentifiant(identifiant);
   if (!c) {
-    // Counted against the address only: an identifier without an account has nothing
-    // to protect, and random ones must not fill the table.
+    // Answered as a wrong PIN (which identifiers exist is nobody's business), counted
+    // against the address only: random identifiers must not fill the table.
     e.tentativesConnexion.echec(adresse, t);
-    return erreur(401, "Identifiant introuvable sur l'appareil maître.");
+    return erreur(401, "Code PIN incorrect.");
   }
-  if (!estVrai(*c, "actif")) return erreur(403, "Ce compte collaborateur a été révoqué par le Propriétaire.");
   auto secretFaux = [&](const char* message) {
     e.tentativesConnexion.echec(adresse, t);
     e.tentativesIdentifiant.echec(identifiant, t);
@@ -68,6 +78,9 @@ Reponse connexion(EtatServeur& e, const http::Requete& req) {
   const std::string mdpStocke = texteOu(*c, "mot_de_passe_hash_hex");
   if (!mdpStocke.empty() && !plateforme::egaliteConstante(texteOu(b, "mot_de_passe_hash_hex"), mdpStocke))
     return secretFaux("Mot de passe incorrect.");
+  // Only once the secrets are right: a withdrawn account is not told apart from an
+  // unknown one by a guess.
+  if (!estVrai(*c, "actif")) return erreur(403, "Ce compte collaborateur a été révoqué par le Propriétaire.");
   if (estVrai(*c, "premier_acces")) {
     const std::string sel = texteOu(b, "nouveau_sel_hex"), nPin = texteOu(b, "nouveau_pin_hash_hex"),
                       nMdp = texteOu(b, "nouveau_mdp_hash_hex");
@@ -91,7 +104,9 @@ Reponse connexion(EtatServeur& e, const http::Requete& req) {
     if (change) e.invitationsModifiees = true;
   }
   e.tentativesConnexion.succes(adresse);
-  e.tentativesIdentifiant.succes(identifiant);
+  // A lock-out that strangers caused outlives the staff's own sign-in: the guessing
+  // addresses still wait with the account.
+  if (e.tentativesIdentifiant.attente(identifiant, t) == 0) e.tentativesIdentifiant.succes(identifiant);
   Json compte = *c;
   const std::string jeton = e.ouvrirSession(compte, libelleAppareil(b))["token"].get<std::string>();
   e.persister();
@@ -103,7 +118,10 @@ Reponse rejoindre(EtatServeur& e, const http::Requete& req) {
   const std::string code(http::rogner(texteOu(b, "code")));
   std::lock_guard verrou(e.verrou);
   const std::int64_t t = e.maintenant();
-  if (auto refus = refusTentatives(e.tentativesCode.attente(req.adressePair, t))) return *refus;
+  // Per address, then across the server: many addresses guessing together get no more
+  // guesses a minute than the server-wide bound.
+  if (auto refus = refusTentatives(std::max(e.tentativesCode.attente(req.adressePair, t), e.codesEchoues.attente(t))))
+    return *refus;
   Json* inv = nullptr;
   if (!code.empty())
     for (auto& i : e.invitations)
@@ -115,6 +133,7 @@ Reponse rejoindre(EtatServeur& e, const http::Requete& req) {
     // Only a code that does not exist is a failed guess; the other refusals name a
     // real invitation.
     e.tentativesCode.echec(req.adressePair, t);
+    e.codesEchoues.echec(t);
     return erreur(404, "Code d'invitation introuvable sur l'appareil maître.");
   }
   const std::string statut = texteOu(*inv, "statut");
@@ -139,22 +158,39 @@ Reponse rejoindre(EtatServeur& e, const http::Requete& req) {
   }
   if (!compte) return erreur(404, "Compte collaborateur associé introuvable.");
   if (!estVrai(*compte, "actif")) return erreur(403, "Ce compte collaborateur a été révoqué.");
+  const std::string libelle = libelleAppareil(b);
+  const bool rapide = estVrai(*inv, "express") || estVrai(*compte, "express_wifi");
+  Json* demande = nullptr;
+  if (rapide)
+    for (auto& d : e.demandes)
+      if (texteOu(d, "code") == code && e.demandeEnAttente(d, t)) {
+        demande = &d;
+        break;
+      }
+  if (demande) {
+    // A request belongs to the device that made it: only that device (its secret)
+    // may present the code again. Anyone else is refused, and the owner sees it on
+    // the request before deciding.
+    const std::string recu(http::rogner(texteOu(b, "secret_demande")));
+    if (recu.empty() || !plateforme::egaliteConstante(recu, texteOu(*demande, "secret"))) {
+      const std::int64_t autres = millisecondes(*demande, "autres_appareils");
+      (*demande)["autres_appareils"] = std::min<std::int64_t>(autres, 999'999) + 1;
+      (*demande)["autre_appareil"] = libelle;
+      return erreur(409,
+                    "Ce code attend déjà l'accord du patron pour un autre appareil : demandez-lui un nouveau code.");
+    }
+  }
   // Only the first presentation of a code clears the address's failures: one valid
   // code presented again between guesses must not keep the count from growing.
   if (statut != "reservee") e.tentativesCode.succes(req.adressePair);
   (*inv)["statut"] = "reservee";
   e.invitationsModifiees = true;
-  const std::string libelle = libelleAppareil(b);
-  if (estVrai(*inv, "express") || estVrai(*compte, "express_wifi")) {
-    Json* demande = nullptr;
-    for (auto& d : e.demandes)
-      if (texteOu(d, "code") == code && texteOu(d, "statut") == "en_attente") {
-        demande = &d;
-        break;
-      }
+  if (rapide) {
+    std::string secret;
     if (demande) {
       (*demande)["device_label"] = libelle;
     } else {
+      secret = plateforme::secretHex(32);
       Json d = Json::object();
       d["id"] = "dem-" + plateforme::secretHex(32).substr(0, 16);
       d["code"] = code;
@@ -165,7 +201,9 @@ Reponse rejoindre(EtatServeur& e, const http::Requete& req) {
       d["device_label"] = libelle;
       d["statut"] = "en_attente";
       d["cree_le_ms"] = t;
+      d["secret"] = secret;
       e.demandes.push_back(std::move(d));
+      e.elaguerDemandes();
       demande = &e.demandes.back();
     }
     Json r = Json::object();
@@ -175,6 +213,8 @@ Reponse rejoindre(EtatServeur& e, const http::Requete& req) {
     r["nom_complet"] = texteOu(*compte, "nom_complet");
     r["ok"] = true;
     r["role"] = texteOu(*compte, "role", "operateur");
+    // Handed to the requesting device once: it polls the request with it.
+    if (!secret.empty()) r["secret_demande"] = secret;
     r["structure_nom"] = e.nomStructure();
     return reponseJson(200, r);
   }
@@ -187,6 +227,7 @@ Reponse rejoindre(EtatServeur& e, const http::Requete& req) {
 
 Reponse statutDemande(EtatServeur& e, const http::Requete& req) {
   const std::string id(http::rogner(http::valeurParametre(req.chaineRequete, "demande_id")));
+  const std::string secret(http::rogner(http::valeurParametre(req.chaineRequete, "secret_demande")));
   std::lock_guard verrou(e.verrou);
   const char* kExpiree = "Demande expirée : saisissez à nouveau un code à 6 chiffres.";
   Json* d = nullptr;
@@ -196,7 +237,9 @@ Reponse statutDemande(EtatServeur& e, const http::Requete& req) {
         d = &x;
         break;
       }
-  if (!d) return erreur(404, kExpiree);
+  // Another device (without the request's secret) learns nothing of it.
+  if (!d || secret.empty() || !plateforme::egaliteConstante(secret, texteOu(*d, "secret")))
+    return erreur(404, kExpiree);
   const std::string* statut = texteMembre(*d, "statut");
   if (!statut || *statut == "en_attente") {
     Json r = Json::object();
@@ -211,12 +254,16 @@ Reponse statutDemande(EtatServeur& e, const http::Requete& req) {
     r["statut"] = "refusee";
     return reponseJson(200, r);
   }
-  if (*statut == "acceptee") {
+  if (*statut == "acceptee" && !estVrai(*d, "remise")) {
     Json* c = e.compteParId(texteOu(*d, "collaborateur_id"));
     if (!c || !estVrai(*c, "actif")) return erreur(403, "Ce compte a été retiré par le patron.");
     Json r = reponseSession(e, *c, texteOu(*d, "token"));
     r["reconnect_secret"] = texteOu(*d, "reconnect_secret");
     r["statut"] = "acceptee";
+    // Handed over once: the request keeps neither the token nor the secret.
+    d->erase("token");
+    d->erase("reconnect_secret");
+    (*d)["remise"] = true;
     return reponseJson(200, r);
   }
   return erreur(404, kExpiree);

@@ -1,5 +1,8 @@
 #include "lan/api.h"
 
+#include <condition_variable>
+#include <mutex>
+
 #include "lan/etat.h"
 
 namespace vestra::lan {
@@ -22,9 +25,45 @@ std::optional<Reponse> refusTentatives(std::int64_t attenteMs) {
   return erreur(429, "Trop de tentatives : réessayez dans " + std::to_string(secondes) + " s.");
 }
 
+namespace {
+
+// Bodies parsed at the same time, whatever the number of connections: the memory a
+// burst of requests costs is this many parses, not one per connection.
+class Analyses {
+ public:
+  explicit Analyses(std::size_t maximum) : libres_(maximum) {}
+  void prendre() {
+    std::unique_lock v(m_);
+    cv_.wait(v, [this] { return libres_ > 0; });
+    --libres_;
+  }
+  void rendre() {
+    {
+      std::lock_guard v(m_);
+      ++libres_;
+    }
+    cv_.notify_one();
+  }
+
+ private:
+  std::mutex m_;
+  std::condition_variable cv_;
+  std::size_t libres_;
+};
+
+Analyses& analyses() {
+  static Analyses a(kAnalysesSimultanees);
+  return a;
+}
+
+}  // namespace
+
 Json corpsJson(const http::Requete& r) {
   Json v;
-  if (!analyser(r.corps, v)) v = nullptr;  // not JSON: counts as null
+  analyses().prendre();
+  const bool lu = analyser(r.corps, v, kBornesCorps);
+  analyses().rendre();
+  if (!lu) v = nullptr;  // not JSON, or past the bounds: counts as null
   return v;
 }
 

@@ -19,7 +19,13 @@ Reponse texte(int code, std::string corps);
 Reponse erreur(int code, const std::string& message);
 // 429 while a key has to wait; `attenteMs` is the longest wait among the keys asked.
 std::optional<Reponse> refusTentatives(std::int64_t attenteMs);
-// The body as JSON; a body that is not JSON counts as null.
+// Bodies of the API: a change is one record (at most 64 fields of scalars) in a few
+// members, so a deeper or larger text is not one a device sends.
+inline constexpr BornesJson kBornesCorps{16, 1024};
+// Parses running at once across the server (the others wait their turn).
+inline constexpr std::size_t kAnalysesSimultanees = 4;
+
+// The body as JSON; a body that is not JSON, or past kBornesCorps, counts as null.
 Json corpsJson(const http::Requete& r);
 // `device_label` of a body, at most 80 characters, the default label when empty.
 std::string libelleAppareil(const Json& corps);

@@ -14,6 +14,7 @@ EtatServeur::EtatServeur(std::filesystem::path fichierEtat, std::filesystem::pat
     : tentativesIdentifiant(reglesTentatives),
       tentativesConnexion(reglesTentatives),
       tentativesCode(reglesTentatives),
+      codesEchoues(reglesTentatives.codesFauxParMinute),
       fichierEtat_(std::move(fichierEtat)),
       fichierAttente_(std::move(fichierAttente)),
       systeme_(systeme),
@@ -33,6 +34,46 @@ bool EtatServeur::sessionVivante(const Json& s, std::int64_t t) const {
 bool EtatServeur::demandeEnAttente(const Json& d, std::int64_t t) const {
   const std::string* statut = texteMembre(d, "statut");
   return statut && *statut == "en_attente" && t - millisecondes(d, "cree_le_ms") <= kDureeDemandeMs;
+}
+
+Json EtatServeur::demandePublique(const Json& d) {
+  Json r = d;
+  if (r.is_object()) r.erase("secret");
+  return r;
+}
+
+void EtatServeur::elaguerSessions() {
+  const std::int64_t t = maintenant();
+  // The vectors are in opening order: the first dead ones are the oldest.
+  for (std::size_t i = 0; sessions.size() > kSessionsMax && i < sessions.size();) {
+    if (sessionVivante(sessions[i], t)) ++i;
+    else sessions.erase(sessions.begin() + static_cast<std::ptrdiff_t>(i));
+  }
+}
+
+void EtatServeur::elaguerDemandes() {
+  const std::int64_t t = maintenant();
+  for (std::size_t i = 0; demandes.size() > kDemandesMax && i < demandes.size();) {
+    if (demandeEnAttente(demandes[i], t)) ++i;
+    else demandes.erase(demandes.begin() + static_cast<std::ptrdiff_t>(i));
+  }
+}
+
+std::string EtatServeur::selFictif(std::string_view identifiant) {
+  if (cleSel_.empty()) {
+    // Kept beside the state file, so that a restart does not change the answer for an
+    // identifier (a real salt does not change either); drawn per run without one.
+    const std::filesystem::path fichier =
+        fichierEtat_.empty() ? std::filesystem::path() : fichierEtat_.parent_path() / "wifi_sel.key";
+    if (!fichier.empty())
+      if (auto lu = lireFichier(fichier); lu && lu->size() == 64) cleSel_ = *lu;
+    if (cleSel_.empty()) {
+      cleSel_ = plateforme::secretHex(32);
+      if (!fichier.empty() && !systeme_.creerDossiers(fichier.parent_path()))
+        systeme_.ecrire(fichier, cleSel_, plateforme::Acces::Proprietaire);
+    }
+  }
+  return plateforme::hmacHex(cleSel_, http::minuscules(http::rogner(identifiant)), 16);
 }
 
 Json* EtatServeur::compteParIdentifiant(std::string_view identifiant) {
@@ -364,7 +405,7 @@ Json EtatServeur::etatJson() {
   e["actif"] = enMarche;
   Json dem = Json::array();
   for (const auto& d : demandes)
-    if (demandeEnAttente(d, t)) dem.push_back(d);
+    if (demandeEnAttente(d, t)) dem.push_back(demandePublique(d));
   e["demandes"] = std::move(dem);
   e["ip"] = adresseLan;
   e["port"] = port;
@@ -396,7 +437,7 @@ Json EtatServeur::tirer() {
   invitationsModifiees = false;
   Json dem = Json::array();
   for (const auto& d : demandes)
-    if (demandeEnAttente(d, t)) dem.push_back(d);
+    if (demandeEnAttente(d, t)) dem.push_back(demandePublique(d));
   r["demandes"] = std::move(dem);
   r["lot"] = mutations_.empty() ? 0 : mutations_.back()["seq"].get<std::uint64_t>();
   r["mutations"] = mutations_;
@@ -422,6 +463,7 @@ Json& EtatServeur::ouvrirSession(const Json& compte, const std::string& libelleA
   s["expire_le_ms"] = t + kDureeSessionMs;
   s["revoquee"] = false;
   sessions.push_back(std::move(s));
+  elaguerSessions();
   return sessions.back();
 }
 

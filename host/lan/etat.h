@@ -26,6 +26,10 @@ inline constexpr std::int64_t kInactiviteMaxMs = 300'000;
 inline constexpr std::int64_t kDureeDemandeMs = 900'000;
 inline constexpr std::size_t kAppliquesMax = 1000;
 inline constexpr const char* kLibelleAppareilDefaut = "Appareil collaborateur";
+// Sessions and join requests kept in memory: past these, the oldest that can no longer
+// be used (revoked or expired sessions, decided or expired requests) are dropped.
+inline constexpr std::size_t kSessionsMax = 1000;
+inline constexpr std::size_t kDemandesMax = 200;
 
 // Accepted changes the page has not confirmed yet: beyond either bound a new change is
 // refused (503) and stays in the device's queue, so a stranger with a session cannot
@@ -77,6 +81,8 @@ class EtatServeur {
   Tentatives tentativesIdentifiant;
   Tentatives tentativesConnexion;
   Tentatives tentativesCode;
+  // Wrong invitation codes across every address, per minute.
+  PlafondGlobal codesEchoues;
 
   plateforme::Systeme& systeme() { return systeme_; }
   std::int64_t maintenant() const { return systeme_.maintenantMs(); }
@@ -119,6 +125,15 @@ class EtatServeur {
   Json& ouvrirSession(const Json& compte, const std::string& libelleAppareil);
   bool sessionVivante(const Json& s, std::int64_t t) const;
   bool demandeEnAttente(const Json& d, std::int64_t t) const;
+  // A join request as the owner's page sees it (without the device's secret).
+  static Json demandePublique(const Json& d);
+  // Drop the oldest sessions (requests) that can no longer be used, past their cap.
+  // Pointers into the other list stay valid.
+  void elaguerSessions();
+  void elaguerDemandes();
+  // The salt answered for an identifier that has no active account: the same one each
+  // time, and not one a stranger can tell from a real salt.
+  std::string selFictif(std::string_view identifiant);
 
   // Lookups; nullptr when absent.
   Json* compteParIdentifiant(std::string_view identifiant);
@@ -163,6 +178,7 @@ class EtatServeur {
   std::shared_ptr<const PartageSnapshot> cachePartage_;
   std::string instance_;
   std::string erreurPersistance_;
+  std::string cleSel_;  // key of the salts answered for unknown identifiers
 
   // Pending mutations, in `seq` order, with the size of each one's line in the file.
   std::vector<Json> mutations_;

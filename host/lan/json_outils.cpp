@@ -11,11 +11,19 @@ std::string compact(const Json& v) { return v.dump(-1, ' ', false, Json::error_h
 
 namespace {
 
-// Deepest nesting of arrays and objects in a JSON text (strings skipped). Copying
-// and writing a value recurse once per level, so a deeper text from the network
-// could exhaust a thread's stack.
-std::size_t profondeur(std::string_view texte) {
-  std::size_t courante = 0, maximum = 0;
+// Deepest nesting of arrays and objects in a JSON text, and an upper bound of the
+// values a parse would build (one per opening, comma and colon outside strings, plus
+// the first). Strings skipped. Copying and writing a value recurse once per level,
+// so a deeper text from the network could exhaust a thread's stack; a long run of
+// "[{},{},…]" costs a hundred bytes of memory per two bytes of text.
+struct Mesure {
+  std::size_t profondeur = 0;
+  std::size_t elements = 1;
+};
+
+Mesure mesurer(std::string_view texte) {
+  Mesure m;
+  std::size_t courante = 0;
   bool chaine = false, echappe = false;
   for (char c : texte) {
     if (chaine) {
@@ -25,19 +33,30 @@ std::size_t profondeur(std::string_view texte) {
     } else if (c == '"') {
       chaine = true;
     } else if (c == '[' || c == '{') {
-      maximum = std::max(maximum, ++courante);
+      m.profondeur = std::max(m.profondeur, ++courante);
+      ++m.elements;
     } else if ((c == ']' || c == '}') && courante > 0) {
       --courante;
+    } else if (c == ',' || c == ':') {
+      ++m.elements;
     }
   }
-  return maximum;
+  return m;
 }
 
 }  // namespace
 
 bool analyser(std::string_view texte, Json& sortie, std::string* raison) {
-  if (profondeur(texte) > kProfondeurJsonMax) {
-    if (raison) *raison = "imbrication de plus de " + std::to_string(kProfondeurJsonMax) + " niveaux";
+  return analyser(texte, sortie, BornesJson{}, raison);
+}
+
+bool analyser(std::string_view texte, Json& sortie, const BornesJson& bornes, std::string* raison) {
+  const Mesure m = mesurer(texte);
+  if (m.profondeur > bornes.profondeur || m.elements > bornes.elements) {
+    if (raison)
+      *raison = m.profondeur > bornes.profondeur
+                    ? "imbrication de plus de " + std::to_string(bornes.profondeur) + " niveaux"
+                    : "plus de " + std::to_string(bornes.elements) + " valeurs";
     sortie = nullptr;
     return false;
   }

@@ -18,6 +18,14 @@ std::string compact(const Json& v);
 inline constexpr std::size_t kProfondeurJsonMax = 256;
 bool analyser(std::string_view texte, Json& sortie, std::string* raison = nullptr);
 
+// What one parse may build: levels of nesting and values (keys included). A text
+// past either bound is refused before anything is built.
+struct BornesJson {
+  std::size_t profondeur = kProfondeurJsonMax;
+  std::size_t elements = static_cast<std::size_t>(-1);
+};
+bool analyser(std::string_view texte, Json& sortie, const BornesJson& bornes, std::string* raison = nullptr);
+
 // Member `cle` of `o` when `o` is an object and the member is text; else nullptr.
 const std::string* texteMembre(const Json& o, std::string_view cle);
 std::string texteOu(const Json& o, std::string_view cle, std::string_view defaut = {});

@@ -18,14 +18,15 @@ std::string composer(const Reponse& r, std::size_t longueur) {
     champs.push_back({"Content-Length", taille});
   }
   if (r.gzip) champs.push_back({"Content-Encoding", "gzip"});
-  if (etiquetee) {
-    champs.push_back({"ETag", r.etiquette});
-    champs.push_back({"Vary", "Accept-Encoding"});
+  if (etiquetee) champs.push_back({"ETag", r.etiquette});
+  // The answer depends on the Origin (a cache must not hand one page's to another).
+  champs.push_back({"Vary", etiquetee ? "Accept-Encoding, Origin" : "Origin"});
+  if (!r.origine.empty()) {
+    champs.push_back({"Access-Control-Allow-Origin", r.origine});
+    champs.push_back({"Access-Control-Allow-Methods", "GET, POST, OPTIONS"});
+    champs.push_back({"Access-Control-Allow-Headers", r.entetesPermis});
+    if (etiquetee) champs.push_back({"Access-Control-Expose-Headers", "ETag"});
   }
-  champs.push_back({"Access-Control-Allow-Origin", "*"});
-  champs.push_back({"Access-Control-Allow-Methods", "GET, POST, OPTIONS"});
-  champs.push_back({"Access-Control-Allow-Headers", r.entetesPermis});
-  if (etiquetee) champs.push_back({"Access-Control-Expose-Headers", "ETag"});
   champs.push_back({"Cache-Control", "no-store"});
   champs.push_back({"Connection", "close"});
   return http::teteReponse(r.code, champs);

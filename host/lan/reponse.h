@@ -1,6 +1,7 @@
 #pragma once
 // Answers of the LAN team protocol: every one carries the same header fields (its
-// content type and length, open CORS, no caching) and closes the connection. The
+// content type and length, cross-origin reading for the
+// server's own page only, no caching) and closes the connection. The
 // snapshot answers add their entity tag and coding, and the snapshot's preflight lets
 // a page send the tag back.
 #include <cstddef>
@@ -27,6 +28,9 @@ struct Reponse {
   // readable by a page of another origin; empty elsewhere.
   std::string etiquette;
   bool gzip = false;  // the body is gzip-coded
+  // The page origin allowed to read this answer (the server's own, or the program's
+  // window); empty: no cross-origin header at all.
+  std::string origine;
   std::string_view entetesPermis = kEntetesPermis;
 
   std::size_t tailleCorps() const;

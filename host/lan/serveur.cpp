@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "lan/decouverte.h"
+#include "lan/origines.h"
 #include "lan/persistance.h"
 
 namespace vestra::lan {
@@ -165,7 +166,28 @@ void ServeurWifi::revoquer(std::string_view jeton) {
   etat_.revoquer(jeton);
 }
 
-Reponse ServeurWifi::traiter(const http::Requete& requete) { return router(etat_, options_.routage, requete); }
+Reponse ServeurWifi::traiter(const http::Requete& requete) { return repondre(etat_, options_.routage, requete); }
+
+bool ServeurWifi::admettre(std::uint32_t ip) {
+  std::lock_guard verrou(adresses_);
+  const std::size_t total = connexions_.load();
+  if (total >= options_.connexionsMax) return false;
+  auto it = parAdresse_.find(ip);
+  const std::size_t tenues = it == parAdresse_.end() ? 0 : it->second;
+  if (tenues >= options_.connexionsParAdresse) return false;
+  const std::size_t libres = options_.connexionsMax - total;
+  if (libres <= options_.reserveNouvellesAdresses && tenues >= options_.connexionsParAdresseReserve) return false;
+  ++parAdresse_[ip];
+  ++connexions_;
+  return true;
+}
+
+void ServeurWifi::liberer(std::uint32_t ip) {
+  std::lock_guard verrou(adresses_);
+  auto it = parAdresse_.find(ip);
+  if (it != parAdresse_.end() && --it->second == 0) parAdresse_.erase(it);
+  --connexions_;
+}
 
 void ServeurWifi::boucleEcoute(reseau::Ecoute ecoute) {
   while (etat_.actif.load()) {
@@ -190,18 +212,20 @@ void ServeurWifi::boucleEcoute(reseau::Ecoute ecoute) {
         std::this_thread::sleep_for(60ms);
         break;
       }
-      if (connexions_.load() >= options_.connexionsMax) {
+      // A peer that cannot be named shares address 0.
+      const auto pair = reseau::adresseDistante(client, erreur);
+      const std::uint32_t ip = pair ? pair->ip : 0;
+      if (!admettre(ip)) {
         ++refusees_;  // closed when `client` goes out of scope
         continue;
       }
-      ++connexions_;
-      confier(std::move(client));
+      confier(Client{std::move(client), ip});
     }
   }
   ecoute.fermer();
 }
 
-void ServeurWifi::confier(reseau::Socket client) {
+void ServeurWifi::confier(Client client) {
   {
     std::lock_guard verrou(fils_);
     if (filsLibres_ > aServir_.size()) {
@@ -217,14 +241,14 @@ void ServeurWifi::confier(reseau::Socket client) {
     // No thread for it: the connection (moved into the failed thread's arguments)
     // is closed, and the listener goes on.
     ++refusees_;
-    --connexions_;
+    liberer(client.ip);
     std::lock_guard verrou(fils_);
     --filsVivants_;
     filsCv_.notify_all();
   }
 }
 
-void ServeurWifi::filConnexion(reseau::Socket client) {
+void ServeurWifi::filConnexion(Client client) {
   for (;;) {
     servirConnexion(std::move(client));
     std::unique_lock verrou(fils_);
@@ -241,27 +265,37 @@ void ServeurWifi::filConnexion(reseau::Socket client) {
   }
 }
 
-void ServeurWifi::servirConnexion(reseau::Socket client) {
+void ServeurWifi::servirConnexion(Client client) {
+  const reseau::Socket& socket = client.socket;
   try {
     // Accepted sockets must block (with time-outs), whatever the listener's mode.
     int erreur = 0;
-    reseau::rendreNonBloquant(client, false, erreur);
-    http::Requete requete;
-    if (http::lireRequete(client, options_.limites, requete) == http::Lecture::Complete) {
-      // Failed secrets are counted per address; a peer that cannot be named shares
-      // the empty one.
-      if (auto pair = reseau::adresseDistante(client, erreur)) requete.adressePair = pair->texteIp();
-      Reponse reponse = router(etat_, options_.routage, requete);
-      if (ecrireReponse(client, reponse)) {
+    reseau::rendreNonBloquant(socket, false, erreur);
+    http::LecteurRequete lecteur(options_.limites);
+    if (http::lireEntete(socket, lecteur) == http::Lecture::Complete) {
+      http::Requete& requete = lecteur.requete();
+      // Failed secrets are counted per address.
+      requete.adressePair = AdresseIPv4{client.ip, 0}.texteIp();
+      // What the head decides is answered before any body is read; a body is read
+      // only up to its endpoint's cap, and not at all where none is wanted.
+      std::optional<Reponse> reponse = avantCorps(etat_, requete);
+      if (!reponse) {
+        if (corpsMax(requete) == 0 || !lecteur.plafonnerCorps(corpsMax(requete))) lecteur.ignorerCorps();
+        if (lecteur.etat() == http::LecteurRequete::Etat::Corps) http::lireCorps(socket, lecteur);
+        if (lecteur.issue() == http::Lecture::Complete) reponse = router(etat_, options_.routage, lecteur.requete());
+      } else {
+        reponse->origine = origineAdmise(requete);
+      }
+      if (reponse && ecrireReponse(socket, *reponse)) {
         // Half-close, then read what the peer may still send (bounded): closing with
         // unread bytes would reset the connection and could destroy the answer in
         // flight.
-        reseau::fermerEcriture(client);
-        reseau::definirDelais(client, 200, 200);
+        reseau::fermerEcriture(socket);
+        reseau::definirDelais(socket, 200, 200);
         char tampon[4096];
         std::size_t total = 0;
         while (total < 65536) {
-          long n = reseau::recevoir(client, tampon, sizeof tampon);
+          long n = reseau::recevoir(socket, tampon, sizeof tampon);
           if (n <= 0) break;
           total += static_cast<std::size_t>(n);
         }
@@ -271,8 +305,8 @@ void ServeurWifi::servirConnexion(reseau::Socket client) {
     // A failure while serving one connection closes it without an answer; the
     // server goes on.
   }
-  client.fermer();
-  --connexions_;
+  client.socket.fermer();
+  liberer(client.ip);
 }
 
 void ServeurWifi::boucleDecouverte(reseau::Socket socket) {

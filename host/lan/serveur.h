@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "http/requete.h"
@@ -38,6 +39,15 @@ struct OptionsServeur {
   http::Limites limites;
   // Connections served at the same time; the excess is closed at once.
   std::size_t connexionsMax = 512;
+  // Connections one client address may hold at once: a phone's page makes a few
+  // requests at a time, a stranger holding slots with slow requests gets only these.
+  std::size_t connexionsParAdresse = 16;
+  // Slots kept for addresses that hold none: once fewer than this are free, an address
+  // that already holds `connexionsParAdresseReserve` connections is refused, so that a
+  // device that is not yet connected still finds a slot when many addresses fill the
+  // table.
+  std::size_t reserveNouvellesAdresses = 64;
+  std::size_t connexionsParAdresseReserve = 2;
   // Wrong PINs and invitation codes before a wait.
   ReglesTentatives tentatives;
 };
@@ -89,15 +99,24 @@ class ServeurWifi {
   // a busy machine.
   std::mutex fils_;
   std::condition_variable filsCv_;
-  std::deque<reseau::Socket> aServir_;
+  struct Client {
+    reseau::Socket socket;
+    std::uint32_t ip = 0;
+  };
+  std::deque<Client> aServir_;
+  // Connections held per client address.
+  std::mutex adresses_;
+  std::unordered_map<std::uint32_t, std::size_t> parAdresse_;
   std::size_t filsLibres_ = 0;
   std::size_t filsVivants_ = 0;
   bool fin_ = false;
 
   void boucleEcoute(reseau::Ecoute ecoute);
-  void confier(reseau::Socket client);
-  void filConnexion(reseau::Socket client);
-  void servirConnexion(reseau::Socket client);
+  bool admettre(std::uint32_t ip);
+  void liberer(std::uint32_t ip);
+  void confier(Client client);
+  void filConnexion(Client client);
+  void servirConnexion(Client client);
   void boucleDecouverte(reseau::Socket socket);
   void joindreFils();
 };

@@ -60,4 +60,20 @@ void Tentatives::faireDeLaPlace(std::int64_t maintenant) {
   entrees_.erase(victime);
 }
 
+void PlafondGlobal::oublier(std::int64_t maintenant) {
+  // A clock set back keeps nothing older than the window either.
+  std::erase_if(echecs_, [&](std::int64_t t) { return maintenant - t >= fenetreMs_ || t > maintenant; });
+}
+
+std::int64_t PlafondGlobal::attente(std::int64_t maintenant) {
+  oublier(maintenant);
+  if (echecs_.size() < maximum_) return 0;
+  return std::max<std::int64_t>(echecs_.front() + fenetreMs_ - maintenant, 1);
+}
+
+void PlafondGlobal::echec(std::int64_t maintenant) {
+  oublier(maintenant);
+  if (echecs_.size() < maximum_) echecs_.push_back(maintenant);
+}
+
 }  // namespace vestra::lan

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 namespace vestra::lan {
 
@@ -27,6 +28,10 @@ struct ReglesTentatives {
   // Entries per table. The keys come from the network (addresses), so a flood must
   // not grow the table without end; a shop's network has far fewer devices.
   std::size_t entreesMax = 1024;
+  // Wrong invitation codes per minute across the whole server, whatever their
+  // addresses: a code has a million values, so even many addresses together get only
+  // a few hundred guesses at an invitation in its 15 minutes.
+  std::size_t codesFauxParMinute = 30;
 };
 
 class Tentatives {
@@ -38,6 +43,8 @@ class Tentatives {
   void echec(std::string_view cle, std::int64_t maintenant);
   // The key proved it knows the secret: its failures and lock-outs are forgotten.
   void succes(std::string_view cle);
+  // The key failed and that is not forgotten yet.
+  bool aEchoue(std::string_view cle) const { return entrees_.contains(std::string(cle)); }
   std::size_t taille() const { return entrees_.size(); }
 
  private:
@@ -55,6 +62,23 @@ class Tentatives {
   // Before a new key comes in: forgets the stale entries and, when the table is still
   // full, the one that matters least.
   void faireDeLaPlace(std::int64_t maintenant);
+};
+
+// Failures counted across the whole server in a sliding window, whatever their key:
+// many addresses guessing at once still get only so many guesses a minute.
+class PlafondGlobal {
+ public:
+  PlafondGlobal(std::size_t maximum = 30, std::int64_t fenetreMs = 60'000) : maximum_(maximum), fenetreMs_(fenetreMs) {}
+  // Milliseconds before a new failure may be counted; 0 when attempts are open.
+  std::int64_t attente(std::int64_t maintenant);
+  void echec(std::int64_t maintenant);
+
+ private:
+  std::size_t maximum_;
+  std::int64_t fenetreMs_;
+  std::vector<std::int64_t> echecs_;  // times of the failures in the window, oldest first
+
+  void oublier(std::int64_t maintenant);
 };
 
 }  // namespace vestra::lan

@@ -17,6 +17,11 @@ bool octetsAleatoires(unsigned char* tampon, std::size_t taille);
 // weaker source stands in for it.
 std::string secretHex(std::size_t octets);
 
+// HMAC-SHA-256 of `message` under `cle`, its first `octets` bytes (at most 32) in
+// lower-case hexadecimal: a value a stranger cannot predict without the key, and the
+// same every time for the same message.
+std::string hmacHex(std::string_view cle, std::string_view message, std::size_t octets);
+
 // Compares two secrets in a time that does not depend on where they differ (the
 // length is not hidden).
 bool egaliteConstante(std::string_view a, std::string_view b);

@@ -34,6 +34,10 @@ http::Limites limitesPont() {
   l.corpsMax = kCorpsPontMax;
   l.delaiLectureMs = 10000;
   l.delaiEcritureMs = 10000;
+  // The same head deadline as the LAN server's; the body comes over the loopback, so
+  // even the largest one needs far less than its deadline.
+  l.delaiEnteteMs = 10000;
+  l.delaiCorpsMs = 30000;
   l.syntaxe = http::Syntaxe::Stricte;
   return l;
 }

@@ -1,6 +1,7 @@
 // Stand-alone LAN team server for the load benchmark: listens on 127.0.0.1 only,
 // holds a snapshot of N records and one open session, prints
 // {"jeton":...,"pid":...,"port":...} on one line, and stops when its standard input closes.
+// --par-adresse N raises the connections one client address may hold.
 //
 // With --tailles it prints instead, in the benchmarks' format, the figures of one
 // phone's pull of that snapshot (20 000 records unless told): the JSON's size, the
@@ -161,6 +162,7 @@ int main(int argc, char** argv) {
   int enregistrements = -1;
   unsigned port = 0;
   bool tailles = false;
+  std::size_t parAdresse = 0;  // 0: the server's own cap
   for (int i = 1; i < argc; ++i) {
     const std::string cle = argv[i];
     if (cle == "--tailles") {
@@ -169,6 +171,8 @@ int main(int argc, char** argv) {
       enregistrements = std::atoi(argv[++i]);
     } else if (i + 1 < argc && cle == "--port") {
       port = static_cast<unsigned>(std::atoi(argv[++i]));
+    } else if (i + 1 < argc && cle == "--par-adresse") {
+      parAdresse = static_cast<std::size_t>(std::atol(argv[++i]));
     }
   }
   if (enregistrements < 0) enregistrements = tailles ? 20000 : 5000;
@@ -176,6 +180,9 @@ int main(int argc, char** argv) {
   o.adresseEcoute = "127.0.0.1";
   o.candidatsLan = {};
   o.decouverte = false;
+  // The load passes come from one address (wrk on 127.0.0.1): they raise the cap a
+  // device's address has, which a shop's phones never reach.
+  if (parAdresse > 0) o.connexionsParAdresse = parAdresse;
   ServeurWifi serveur(o);
 
   Json compte = {{"id", "c1"},    {"identifiant", "banc"}, {"nom_complet", "Banc d'essai"}, {"role", "gestionnaire"},

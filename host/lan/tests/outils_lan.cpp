@@ -43,7 +43,7 @@ ReponseBrute envoyerBrut(std::uint16_t port, const std::string& octets, bool fer
   return echanger(s, octets, fermer);
 }
 
-ReponseBrute envoyerBrutDepuis(const std::string& source, std::uint16_t port, const std::string& octets) {
+reseau::Socket connecterDepuis(const std::string& source, std::uint16_t port) {
   auto depuis = AdresseIPv4::depuisTexte(source, 0);
   if (!depuis) {
     ADD_FAILURE() << "adresse source invalide : " << source;
@@ -55,8 +55,16 @@ ReponseBrute envoyerBrutDepuis(const std::string& source, std::uint16_t port, co
     ADD_FAILURE() << "connexion depuis " << source << " impossible : " << texteErreur(erreur);
     return {};
   }
+  return s;
+}
+
+ReponseBrute envoyerBrutDepuis(const std::string& source, std::uint16_t port, const std::string& octets) {
+  Socket s = connecterDepuis(source, port);
+  if (!s.valide()) return {};
   return echanger(s, octets, false);
 }
+
+ReponseBrute lireReponse(const reseau::Socket& s) { return echanger(s, {}, false); }
 
 ReponseBrute get(std::uint16_t port, const std::string& cible, const std::string& jeton) {
   std::string req = "GET " + cible + " HTTP/1.1\r\nHost: 127.0.0.1\r\n";

@@ -40,6 +40,10 @@ ReponseBrute get(std::uint16_t port, const std::string& cible, const std::string
 ReponseBrute post(std::uint16_t port, const std::string& cible, const Json& corps, const std::string& jeton = {});
 // The same from another client address (any of 127.0.0.0/8 is this computer).
 ReponseBrute envoyerBrutDepuis(const std::string& source, std::uint16_t port, const std::string& octets);
+// A connection from another client address, left open for the test to drive.
+reseau::Socket connecterDepuis(const std::string& source, std::uint16_t port);
+// Reads until the server closes (what `envoyerBrut` does after sending).
+ReponseBrute lireReponse(const reseau::Socket& s);
 ReponseBrute postDepuis(const std::string& source, std::uint16_t port, const std::string& cible, const Json& corps);
 
 // A loopback port free right now (the server falls back to the next ones anyway).

@@ -29,9 +29,7 @@ TEST_F(Protocole, InfoReponseOctetPourOctet) {
   auto r = get(port, "/api/wifi/info");
   EXPECT_EQ(r.brut,
             "HTTP/1.1 200 OK\r\nContent-Type: application/json; charset=utf-8\r\nContent-Length: 126\r\n"
-            "Access-Control-Allow-Origin: *\r\nAccess-Control-Allow-Methods: GET, POST, OPTIONS\r\n"
-            "Access-Control-Allow-Headers: Content-Type, Authorization\r\nCache-Control: no-store\r\n"
-            "Connection: close\r\n\r\n"
+            "Vary: Origin\r\nCache-Control: no-store\r\nConnection: close\r\n\r\n"
             "{\"app_nom\":\"VESTRA Orvalis\",\"app_version\":\"2.2.0\",\"mode_principal\":true,\"ok\":true,"
             "\"revision\":1,\"structure_nom\":\"Boutique Awa\"}");
 }
@@ -76,7 +74,9 @@ TEST_F(Protocole, RoutageEtFichiersDeLaPage) {
   };
   for (const auto& c : cas) {
     SCOPED_TRACE(c.requete);
-    auto r = envoyerBrut(port, c.requete + "\r\nHost: x\r\n\r\n");
+    // From the server's own page (another page's Origin is refused: hostile_test.cpp).
+    const std::string origine = "x:" + std::to_string(port);
+    auto r = envoyerBrut(port, c.requete + "\r\nHost: " + origine + "\r\nOrigin: http://" + origine + "\r\n\r\n");
     EXPECT_EQ(r.code, c.code);
     EXPECT_NE(r.entetes.find("\r\nContent-Type: " + c.type + "\r\n"), std::string::npos) << r.entetes;
     EXPECT_NE(r.entetes.find("\r\nAccess-Control-Allow-Headers: Content-Type, Authorization\r\n"), std::string::npos);
@@ -109,17 +109,20 @@ TEST_F(Protocole, Sel) {
       {"identifiant=koffi",
        200,
        {{"a_mot_de_passe", false}, {"ok", true}, {"premier_acces", true}, {"sel_hex", "sel-c2"}}},
-      {"identifiant=ancien", 403, {{"erreur", "Ce compte a été révoqué par le Propriétaire."}, {"ok", false}}},
-      {"identifiant=inconnu",
-       404,
-       {{"erreur", "Identifiant collaborateur introuvable sur l'appareil maître."}, {"ok", false}}},
-      {"", 404, {{"erreur", "Identifiant collaborateur introuvable sur l'appareil maître."}, {"ok", false}}},
   };
   for (const auto& c : cas) {
     SCOPED_TRACE(c.requete);
     auto r = get(port, "/api/wifi/salt?" + c.requete);
     EXPECT_EQ(r.code, c.code);
     EXPECT_EQ(r.corps, compact(c.attendu));
+  }
+  // A withdrawn, an unknown or an empty identifier gets an answer of the same shape,
+  // with a salt of its own (hostile_test.cpp says more).
+  for (const char* requete : {"identifiant=ancien", "identifiant=inconnu", ""}) {
+    SCOPED_TRACE(requete);
+    auto r = get(port, std::string("/api/wifi/salt?") + requete);
+    EXPECT_EQ(r.code, 200);
+    EXPECT_EQ(texteOu(r.json(), "sel_hex").size(), 32u);
   }
 }
 
@@ -128,8 +131,7 @@ TEST_F(Protocole, ConnexionErreurs) {
   verifierErreurs(
       *this,
       {
-          {"inconnu", login({{"identifiant", "zz"}, {"pin_hash_hex", "pin1"}}), 401,
-           "Identifiant introuvable sur l'appareil maître."},
+          {"inconnu", login({{"identifiant", "zz"}, {"pin_hash_hex", "pin1"}}), 401, "Code PIN incorrect."},
           {"révoqué", login({{"identifiant", "ancien"}, {"pin_hash_hex", "pin4"}}), 403,
            "Ce compte collaborateur a été révoqué par le Propriétaire."},
           {"pin faux", login({{"identifiant", "awa"}, {"pin_hash_hex", "pin2"}, {"mot_de_passe_hash_hex", "mdp1"}}),
@@ -143,7 +145,7 @@ TEST_F(Protocole, ConnexionErreurs) {
           // From another address: the five wrong secrets above make this one wait.
           {"corps non JSON",
            [](Protocole& t) { return postDepuis("127.0.0.2", t.port, "/api/wifi/login", Json("pas du json")); }, 401,
-           "Identifiant introuvable sur l'appareil maître."},
+           "Code PIN incorrect."},
       });
 }
 
@@ -254,14 +256,18 @@ TEST_F(Protocole, RejoindreModeRapideEtDecision) {
   EXPECT_EQ(j["role"], "operateur");
   const std::string id = j["demande_id"];
   EXPECT_TRUE(std::regex_match(id, std::regex("dem-[0-9a-f]{16}")));
-  // Presented again: the same request, with the new label.
-  auto r2 = post(port, "/api/wifi/rejoindre", {{"code", "777777"}, {"device_label", "Itel"}});
+  const std::string secretDemande = j["secret_demande"];
+  // Presented again by the same device (its secret): the same request, with the new label.
+  auto r2 = post(port, "/api/wifi/rejoindre",
+                 {{"code", "777777"}, {"device_label", "Itel"}, {"secret_demande", secretDemande}});
   EXPECT_EQ(r2.json()["demande_id"], id);
   Json etat = Json::parse(serveur->etat());
   ASSERT_EQ(etat["demandes"].size(), 1u);
   EXPECT_EQ(etat["demandes"][0]["device_label"], "Itel");
 
-  auto statut = [&] { return get(port, "/api/wifi/statut-demande?demande_id=+" + id + "+"); };
+  auto statut = [&] {
+    return get(port, "/api/wifi/statut-demande?demande_id=+" + id + "+&secret_demande=" + secretDemande);
+  };
   EXPECT_EQ(statut().corps, "{\"ok\":true,\"statut\":\"en_attente\"}");
 
   // Acceptance gives the account (which had none) a reconnection secret.
@@ -290,20 +296,30 @@ TEST_F(Protocole, RejoindreModeRapideEtDecision) {
   auto rc = post(port, "/api/wifi/reconnexion", {{"identifiant", "RAPIDE"}, {"reconnect_secret", " " + secret + " "}});
   EXPECT_EQ(rc.code, 200) << rc.corps;
 
-  // The account withdrawn afterwards: the accepted request no longer hands out a session.
+  // Handed over once: the request no longer gives a session out.
+  EXPECT_EQ(statut().code, 404);
+}
+
+TEST_F(Protocole, DemandeAccepteePuisCompteRetire) {
+  auto r = post(port, "/api/wifi/rejoindre", {{"code", "777777"}});
+  const std::string id = r.json()["demande_id"], secret = r.json()["secret_demande"];
+  serveur->decider(id, true);
+  // The account withdrawn before the device asked: the accepted request hands out nothing.
   Json snap = snapshotExemple(*horloge);
   snap["comptes"][4]["actif"] = false;
   ASSERT_TRUE(serveur->majSnapshot(compact(snap)).ok);
-  auto retire = statut();
+  auto retire = get(port, "/api/wifi/statut-demande?demande_id=" + id + "&secret_demande=" + secret);
   EXPECT_EQ(retire.code, 403);
   EXPECT_EQ(retire.json()["erreur"], "Ce compte a été retiré par le patron.");
 }
 
 TEST_F(Protocole, DemandeRefuseeEtExpiree) {
-  const std::string id = post(port, "/api/wifi/rejoindre", {{"code", "888888"}}).json()["demande_id"];
+  const Json demande = post(port, "/api/wifi/rejoindre", {{"code", "888888"}}).json();
+  const std::string id = demande["demande_id"];
   EXPECT_EQ(Json::parse(serveur->etat())["demandes"].size(), 1u);
   serveur->decider(id, false);
-  auto r = get(port, "/api/wifi/statut-demande?demande_id=" + id);
+  auto r = get(port, "/api/wifi/statut-demande?demande_id=" + id +
+                         "&secret_demande=" + demande["secret_demande"].get<std::string>());
   EXPECT_EQ(r.code, 200);
   EXPECT_EQ(r.corps, compact(Json{{"erreur", "Le patron a refusé cette demande : rapprochez-vous de lui si besoin."},
                                   {"ok", false},
@@ -644,9 +660,10 @@ TEST_F(Protocole, SnapshotReappliqueLesMutationsEnAttente) {
 TEST_F(Protocole, ImbricationExtremeRefuseeSansPlantage) {
   const std::string jeton = connecter("awa", "pin1", "mdp1");
   const std::size_t n = 300000;
+  const std::size_t nCorps = 60000;  // within a change's body cap
   const std::string corps =
       "{\"type\":\"upsert\",\"table\":\"ventes_factures\",\"op_uuid\":\"p1\",\"record\":{\"id\":\"z\",\"x\":" +
-      std::string(n, '[') + std::string(n, ']') + "}}";
+      std::string(nCorps, '[') + std::string(nCorps, ']') + "}}";
   auto r = muter(jeton, Json(corps));
   EXPECT_EQ(r.code, 400);  // counts as no JSON at all
   EXPECT_EQ(r.json()["erreur"], "Paramètres de mutation incomplets (table/op_uuid).");

@@ -290,6 +290,11 @@ TEST_F(Serveur, RequetesMalFormeesSansReponse) {
 }
 
 TEST_F(Serveur, ClientsLentsNeBloquentPasLesAutres) {
+  // All from one address here: its cap is raised (the caps are hostile_test.cpp's).
+  OptionsServeur o = options();
+  o.connexionsParAdresse = 200;
+  creer(o);
+  demarrer(snapshotExemple(*horloge));
   std::vector<reseau::Socket> lents;
   for (int i = 0; i < 100; ++i) {
     int erreur = 0;

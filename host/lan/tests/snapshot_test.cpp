@@ -14,10 +14,6 @@ namespace {
 
 using Snapshot = ServeurLanTest;
 
-const std::string kTeteFixe =
-    "Access-Control-Allow-Origin: *\r\nAccess-Control-Allow-Methods: GET, POST, OPTIONS\r\n"
-    "Access-Control-Allow-Headers: Content-Type, Authorization\r\n";
-
 // A GET of the snapshot with further header lines ("Name: value").
 ReponseBrute tirer(std::uint16_t port, const std::string& jeton, const std::vector<std::string>& champs = {}) {
   std::string req = "GET /api/wifi/snapshot HTTP/1.1\r\nHost: 127.0.0.1\r\n";
@@ -190,9 +186,8 @@ TEST_F(Snapshot, EtiquetteConnueDonne304SansCorps) {
     SCOPED_TRACE(valeur);
     auto c = tirer(port, jeton, {"If-None-Match: " + valeur});
     EXPECT_EQ(c.code, 304);
-    EXPECT_EQ(c.brut,
-              "HTTP/1.1 304 Not Modified\r\nETag: " + t + "\r\nVary: Accept-Encoding\r\n" + kTeteFixe +
-                  "Access-Control-Expose-Headers: ETag\r\nCache-Control: no-store\r\nConnection: close\r\n\r\n");
+    EXPECT_EQ(c.brut, "HTTP/1.1 304 Not Modified\r\nETag: " + t + "\r\nVary: Accept-Encoding, Origin\r\n" +
+                          "Cache-Control: no-store\r\nConnection: close\r\n\r\n");
   }
   // A stale or foreign tag: the whole body.
   for (const std::string& valeur :
@@ -288,10 +283,10 @@ TEST_F(Snapshot, CorpsEnClairTeteDInchangee) {
     const std::string t = etiquette(r);
     // The fields of every answer, unchanged and in their order, with the tag's three
     // lines where they belong.
-    EXPECT_EQ(r.entetes,
-              "HTTP/1.1 200 OK\r\nContent-Type: application/json; charset=utf-8\r\nContent-Length: " +
-                  std::to_string(r.corps.size()) + "\r\nETag: " + t + "\r\nVary: Accept-Encoding\r\n" + kTeteFixe +
-                  "Access-Control-Expose-Headers: ETag\r\nCache-Control: no-store\r\nConnection: close\r\n\r\n");
+    EXPECT_EQ(r.entetes, "HTTP/1.1 200 OK\r\nContent-Type: application/json; charset=utf-8\r\nContent-Length: " +
+                             std::to_string(r.corps.size()) + "\r\nETag: " + t +
+                             "\r\nVary: Accept-Encoding, Origin\r\n" +
+                             "Cache-Control: no-store\r\nConnection: close\r\n\r\n");
   }
 }
 
@@ -306,10 +301,10 @@ TEST_F(Snapshot, AutresReponsesOctetPourOctet) {
   EXPECT_EQ(r.entetes, entete(200, "text/html; charset=utf-8", r.corps.size()));
   // The preflight of the snapshot lets a page of another origin send its tag; the
   // other preflights are as they were.
-  r = envoyerBrut(port, "OPTIONS /api/wifi/snapshot HTTP/1.1\r\nHost: x\r\n\r\n");
+  r = envoyerBrut(port, "OPTIONS /api/wifi/snapshot HTTP/1.1\r\nHost: x\r\nOrigin: vestra://app\r\n\r\n");
   EXPECT_EQ(r.brut,
-            "HTTP/1.1 204 No Content\r\nContent-Type: text/plain\r\nContent-Length: 0\r\n"
-            "Access-Control-Allow-Origin: *\r\nAccess-Control-Allow-Methods: GET, POST, OPTIONS\r\n"
+            "HTTP/1.1 204 No Content\r\nContent-Type: text/plain\r\nContent-Length: 0\r\nVary: Origin\r\n"
+            "Access-Control-Allow-Origin: vestra://app\r\nAccess-Control-Allow-Methods: GET, POST, OPTIONS\r\n"
             "Access-Control-Allow-Headers: Content-Type, Authorization, If-None-Match\r\n"
             "Cache-Control: no-store\r\nConnection: close\r\n\r\n");
   r = envoyerBrut(port, "OPTIONS /api/wifi/mutate HTTP/1.1\r\nHost: x\r\n\r\n");
@@ -323,13 +318,14 @@ TEST_F(Snapshot, GzipSeDecompresseEnLaReponseEnClair) {
   auto verifier = [&](const std::string& jeton, const std::string& acceptation) {
     SCOPED_TRACE(acceptation);
     auto clair = tirer(port, jeton);
-    auto gz = tirer(port, jeton, {"Accept-Encoding: " + acceptation});
+    // From the program's window: the tag is readable across origins.
+    auto gz = tirer(port, jeton, {"Accept-Encoding: " + acceptation, "Origin: vestra://app"});
     ASSERT_EQ(clair.code, 200);
     ASSERT_EQ(gz.code, 200);
     EXPECT_EQ(champ(gz, "Content-Encoding"), "gzip");
     EXPECT_EQ(champ(gz, "Content-Type"), "application/json; charset=utf-8");
     EXPECT_EQ(champ(gz, "Content-Length"), std::to_string(gz.corps.size()));
-    EXPECT_EQ(champ(gz, "Vary"), "Accept-Encoding");
+    EXPECT_EQ(champ(gz, "Vary"), "Accept-Encoding, Origin");
     EXPECT_EQ(champ(gz, "Access-Control-Expose-Headers"), "ETag");
     EXPECT_EQ(etiquette(gz), etiquette(clair).substr(0, etiquette(clair).size() - 1) + "-gz\"");
     EXPECT_EQ(gz.entetes.find("Content-Encoding"),

@@ -153,10 +153,7 @@ TEST_F(LimiteTentatives, ReponseDeRefusOctetPourOctet) {
             "HTTP/1.1 429 Too Many Requests\r\nContent-Type: application/json; charset=utf-8\r\n"
             "Content-Length: " +
                 std::to_string(corps.size()) +
-                "\r\nAccess-Control-Allow-Origin: *\r\nAccess-Control-Allow-Methods: GET, POST, OPTIONS\r\n"
-                "Access-Control-Allow-Headers: Content-Type, Authorization\r\nCache-Control: no-store\r\n"
-                "Connection: close\r\n\r\n" +
-                corps);
+                "\r\nVary: Origin\r\nCache-Control: no-store\r\nConnection: close\r\n\r\n" + corps);
 }
 
 TEST_F(LimiteTentatives, EchecsSurDeuxAdressesBloquentLIdentifiant) {
@@ -169,7 +166,7 @@ TEST_F(LimiteTentatives, EchecsSurDeuxAdressesBloquentLIdentifiant) {
   const std::vector<Cas> cas = {
       {"127.0.0.1", "awa", "faux", 401},      {"127.0.0.2", " AWA ", "faux", 401},
       {"127.0.0.1", "Awa", "faux", 401},      {"127.0.0.2", "awa", "faux", 401},
-      {"127.0.0.1", "awa", "faux", 401},      {"127.0.0.3", "awa", "pin1", 429},  // neither address had five
+      {"127.0.0.1", "awa", "faux", 401},      {"127.0.0.2", "awa", "pin1", 429},  // neither address had five
       {"127.0.0.1", "lecteur1", "pin3", 200},  // the addresses themselves may still sign in
       {"127.0.0.2", "lecteur1", "pin3", 200},
   };
@@ -225,6 +222,7 @@ TEST_F(LimiteTentatives, CodesFauxBloquentLAdresseSeulement) {
 TEST_F(LimiteTentatives, IdentifiantsEtAdressesInnombrablesNeGrossissentPasLaTable) {
   OptionsServeur o = options();
   o.tentatives.entreesMax = 8;
+  o.tentatives.codesFauxParMinute = 1000;  // the server-wide bound is hostile_test.cpp's
   creer(std::move(o));
   demarrer(snapshotExemple(*horloge));
   for (int i = 0; i < 5; ++i) post(port, "/api/wifi/login", corpsConnexion("awa", "faux"));
@@ -244,7 +242,8 @@ TEST_F(LimiteTentatives, IdentifiantsEtAdressesInnombrablesNeGrossissentPasLaTab
     EXPECT_EQ(e.tentativesIdentifiant.taille(), 1u);  // awa alone: unknown identifiers add nothing
   }
   // The lock-outs outlived the flood, the account's and its address's.
-  EXPECT_EQ(postDepuis("127.0.2.1", port, "/api/wifi/login", corpsConnexion("awa", "pin1")).code, 429);
+  // (An address that failed waits with the account; one that never failed may try.)
+  EXPECT_EQ(postDepuis("127.0.1.40", port, "/api/wifi/login", corpsConnexion("awa", "pin1")).code, 429);
   EXPECT_EQ(post(port, "/api/wifi/login", {{"identifiant", "lecteur1"}, {"pin_hash_hex", "pin3"}}).code, 429);
 }
 

@@ -9,14 +9,17 @@ APT_PAQUETS := ca-certificates chromium xvfb xauth x11-utils xdg-utils cmake g++
 export PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD := 1
 
 .PHONY: deps deps-apt deps-npm build build-page build-host run test test-unit test-host test-e2e typecheck lint \
-  verifier-demarrage verifier-hote test-host-asan bench fuzz clean
+  verifier-demarrage verifier-hote test-host-asan bench fuzz clean windows deps-windows test-windows
 
 deps: deps-apt deps-npm
 
 # Installs only what is missing, so a second run costs a few dpkg queries.
 deps-apt:
+	@$(MAKE) --no-print-directory installer-apt PAQUETS="$(APT_PAQUETS)"
+
+installer-apt:
 	@manque=""; \
-	for p in $(APT_PAQUETS); do \
+	for p in $(PAQUETS); do \
 	  dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'install ok installed' || manque="$$manque $$p"; done; \
 	command -v npm >/dev/null || manque="$$manque nodejs npm"; \
 	if [ -n "$$manque" ]; then \
@@ -113,6 +116,48 @@ fuzz: deps-apt
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 $(BUILD_FUZZ)/requetes_fuzz -max_total_time=$(FUZZ_SECONDES) \
 	  -max_len=4096 -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 -dict=host/fuzz/requetes.dict \
 	  $(BUILD_FUZZ)/corpus host/fuzz/corpus
+
+# ---- The Windows program, cross-built with MinGW-w64 and tested under Wine ----
+APT_WINDOWS := mingw-w64 libz-mingw-w64-dev wine64 dpkg-dev
+BUILD_WINDOWS := build/host-windows
+DEPS_WINDOWS := build/deps-windows
+MINGW_CC := x86_64-w64-mingw32-gcc-posix
+# Debian's source of the Brotli decoder (the LAN server decompresses for phones that
+# do not take br over plain http); apt-get source needs a deb-src entry.
+SOURCES_APT := /etc/apt/sources.list.d/vestra-sources-debian.sources
+
+deps-windows: deps-apt
+	@$(MAKE) --no-print-directory installer-apt PAQUETS="$(APT_WINDOWS)"
+	@mkdir -p $(DEPS_WINDOWS)/json
+	@ln -sfn /usr/include/nlohmann $(DEPS_WINDOWS)/json/nlohmann
+	@if [ ! -f $(DEPS_WINDOWS)/lib/libbrotlidec.a ]; then \
+	  set -e; rm -rf $(DEPS_WINDOWS)/brotli && mkdir -p $(DEPS_WINDOWS)/brotli $(DEPS_WINDOWS)/lib $(DEPS_WINDOWS)/include; \
+	  if [ ! -f $(SOURCES_APT) ]; then \
+	    printf 'Types: deb-src\nURIs: http://deb.debian.org/debian\nSuites: bookworm bookworm-updates\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' > $(SOURCES_APT); \
+	    apt-get update -qq; fi; \
+	  (cd $(DEPS_WINDOWS)/brotli && apt-get source -qq --download-only brotli 2>/dev/null && tar xzf brotli_*.orig.tar.gz); \
+	  src=$$(ls -d $(DEPS_WINDOWS)/brotli/brotli-*/c); \
+	  for f in $$src/common/*.c $$src/dec/*.c; do \
+	    $(MINGW_CC) -O2 -I$$src/include -c $$f -o $(DEPS_WINDOWS)/brotli/$$(basename $$(dirname $$f))_$$(basename $$f .c).o; done; \
+	  x86_64-w64-mingw32-ar rcs $(DEPS_WINDOWS)/lib/libbrotlicommon.a $(DEPS_WINDOWS)/brotli/common_*.o; \
+	  x86_64-w64-mingw32-ar rcs $(DEPS_WINDOWS)/lib/libbrotlidec.a $(DEPS_WINDOWS)/brotli/dec_*.o; \
+	  cp -r $$src/include/brotli $(DEPS_WINDOWS)/include/; fi
+
+# The program (GUI, static, only system DLLs) and its test programs. The asset
+# generator runs at build time, so the Linux one is built first.
+windows: build-page deps-windows
+	cmake -S host -B $(BUILD_HOST) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	cmake --build $(BUILD_HOST) -j $(JOBS) --target generer_assets
+	cmake -S host -B $(BUILD_WINDOWS) -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/host/cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release \
+	  -DVESTRA_WERROR=ON -DVESTRA_DEPENDANCES_WINDOWS=$(CURDIR)/$(DEPS_WINDOWS) \
+	  -DVESTRA_ENTETES_JSON=$(CURDIR)/$(DEPS_WINDOWS)/json \
+	  -DVESTRA_GENERER_ASSETS=$(CURDIR)/$(BUILD_HOST)/generer_assets >/dev/null
+	cmake --build $(BUILD_WINDOWS) -j $(JOBS)
+	outils/verifier_dll_windows.sh $(BUILD_WINDOWS)/vestra-orvalis.exe
+
+# The same GoogleTest suites, cross-built, run under Wine in a throwaway prefix.
+test-windows: windows
+	outils/tests_wine.sh $(BUILD_WINDOWS)
 
 clean:
 	rm -rf dist build

@@ -8,6 +8,7 @@
 #include "assets/magasin.h"
 #include "fenetre/demarrage.h"
 #include "maj/commandes_maj.h"
+#include "plateforme/programme.h"
 #include "pont/commandes.h"
 #include "sauvegarde/commandes_sauvegarde.h"
 #ifdef VESTRA_AVEC_LAN
@@ -48,7 +49,8 @@ vestra::maj::ConfigurationMaj configurationMaj() {
 
 int main(int argc, char** argv) {
   using namespace vestra;
-  const auto lu = fenetre::lireOptions(std::vector<std::string>(argv + 1, argv + argc));
+  plateforme::rattacherConsoleParente();
+  const auto lu = fenetre::lireOptions(plateforme::argumentsProgramme(argc, argv));
   if (const auto* erreur = std::get_if<std::string>(&lu)) {
     std::cerr << *erreur << "\n" << fenetre::texteAide();
     return 2;

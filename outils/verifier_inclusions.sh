@@ -4,7 +4,7 @@
 # other host file that includes one, with the line and the header.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-systeme='unistd\.h|fcntl\.h|sys/[^>"]*|arpa/[^>"]*|netinet/[^>"]*|net/[^>"]*|netdb\.h|ifaddrs\.h|poll\.h|pthread\.h|spawn\.h|signal\.h|dirent\.h|dlfcn\.h|termios\.h|windows\.h|winsock2\.h|ws2tcpip\.h'
+systeme='unistd\.h|fcntl\.h|sys/[^>"]*|arpa/[^>"]*|netinet/[^>"]*|net/[^>"]*|netdb\.h|ifaddrs\.h|poll\.h|pthread\.h|spawn\.h|signal\.h|dirent\.h|dlfcn\.h|termios\.h|windows\.h|winsock2\.h|ws2tcpip\.h|mswsock\.h|mstcpip\.h|bcrypt\.h|wincrypt\.h|shellapi\.h|shlobj\.h|knownfolders\.h|objbase\.h|combaseapi\.h|unknwn\.h|winreg\.h|io\.h|direct\.h|process\.h|openssl/[^>"]*'
 fenetres='gtk/[^>"]*|gdk/[^>"]*|gdk-pixbuf/[^>"]*|webkit2/[^>"]*|jsc/[^>"]*|glib[^>"]*|gio/[^>"]*|libsoup[^>"]*'
 echec=0
 while IFS= read -r fichier; do

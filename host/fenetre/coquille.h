@@ -3,6 +3,7 @@
 // the dispatcher until the user closes it. WebKitGTK here; a WebView2 shell for Windows
 // implements the same interface.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -34,5 +35,10 @@ std::unique_ptr<Coquille> creerCoquilleNative(OptionsEssai essai);
 
 // Headless: the page and the dispatcher over HTTP on 127.0.0.1:port (0 picks one).
 std::unique_ptr<Coquille> creerCoquilleSansFenetre(std::uint16_t port);
+
+// The same, but once the page is served its address (with the bridge's secret) is
+// handed to `ouvrir`, which shows it in the user's default browser: the way to work
+// when no web view can be shown.
+std::unique_ptr<Coquille> creerCoquilleNavigateur(std::uint16_t port, std::function<void(const std::string&)> ouvrir);
 
 }  // namespace vestra::fenetre

@@ -21,7 +21,9 @@ OptionsServeur optionsServeurProgramme(const plateforme::LecteurEnv& env, const 
   o.candidatsLan = config.candidatsLan;
   o.routage.page = [](std::string_view nom) -> std::optional<FichierPage> {
     const auto& magasin = assets::magasinPage();
-    const std::string chemin = "/" + std::string(nom);
+    // Appended rather than "/" + nom: GCC 12 at -O3 warns wrongly about the latter.
+    std::string chemin = "/";
+    chemin += nom;
     const assets::Asset* a = magasin.trouver(chemin);
     if (!a) return std::nullopt;
     auto contenu = magasin.lire(chemin);

@@ -1,8 +1,9 @@
 #include "lan/json_outils.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
-#include <ctime>
+#include <cstdio>
 
 namespace vestra::lan {
 
@@ -124,12 +125,18 @@ std::int64_t millisecondes(const Json& o, std::string_view cle) {
 std::string isoDepuisMs(std::int64_t ms) {
   std::int64_t secondes = ms >= 0 ? ms / 1000 : (ms - 999) / 1000;
   int reste = static_cast<int>(ms - secondes * 1000);
-  std::time_t t = static_cast<std::time_t>(secondes);
-  std::tm tm{};
-  gmtime_r(&t, &tm);
+  // The proleptic Gregorian calendar of std::chrono: no system call, the same on every
+  // system and for every year.
+  using namespace std::chrono;
+  const sys_seconds instant{seconds{secondes}};
+  const auto jour = floor<days>(instant);
+  const year_month_day date{jour};
+  const hh_mm_ss heure{instant - jour};
   char tampon[96];
-  std::snprintf(tampon, sizeof tampon, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", tm.tm_year + 1900, tm.tm_mon + 1,
-                tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, reste);
+  std::snprintf(tampon, sizeof tampon, "%04d-%02u-%02uT%02d:%02d:%02d.%03dZ", static_cast<int>(date.year()),
+                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                static_cast<int>(heure.hours().count()), static_cast<int>(heure.minutes().count()),
+                static_cast<int>(heure.seconds().count()), reste);
   return tampon;
 }
 

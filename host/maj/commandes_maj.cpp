@@ -73,7 +73,9 @@ ConfigurationMaj configurationProgramme() {
   ConfigurationMaj c;
   c.hote = produit::kHoteMaj;
 #ifdef _WIN32
-  c.programmeCurl = "curl.exe";
+  // By its full path in the system folder: a curl.exe beside the program, in the
+  // current folder or on the search path is never the one run.
+  c.programmeCurl = plateforme::programmeSysteme("curl.exe");
   c.lancer = [](const std::vector<std::string>& argv) { return plateforme::lancerDetache(argv); };
 #else
   c.programmeCurl = "curl";

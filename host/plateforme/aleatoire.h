@@ -6,6 +6,11 @@
 
 namespace vestra::plateforme {
 
+// Fills `tampon` with `taille` bytes of the system's secure random source (OpenSSL's
+// generator on POSIX systems, CNG's BCryptGenRandom on Windows). False when the source
+// fails; nothing weaker stands in for it.
+bool octetsAleatoires(unsigned char* tampon, std::size_t taille);
+
 // `octets` random bytes written as lower-case hexadecimal (session tokens, the
 // bridge's secret, identifiers). When the random source fails it throws: a token or
 // secret that could be guessed is worse than a refused request or no start, so no

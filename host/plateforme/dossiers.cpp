@@ -5,6 +5,9 @@
 #include <fstream>
 
 #include "produit.h"
+#ifdef _WIN32
+#include "plateforme/texte_windows.h"
+#endif
 
 namespace fs = std::filesystem;
 
@@ -12,9 +15,17 @@ namespace vestra::plateforme {
 
 LecteurEnv environnementProcessus() {
   return [](std::string_view nom) -> std::optional<std::string> {
+#ifdef _WIN32
+    // The wide environment: the narrow one is in the ANSI code page, and a profile
+    // folder with accents would not survive it.
+    const wchar_t* v = ::_wgetenv(windows::largeDepuisUtf8(nom).c_str());
+    if (v == nullptr) return std::nullopt;
+    return windows::utf8DepuisLarge(v);
+#else
     const char* v = std::getenv(std::string(nom).c_str());
     if (v == nullptr) return std::nullopt;
     return std::string(v);
+#endif
   };
 }
 

@@ -14,11 +14,25 @@ namespace vestra::plateforme {
 // operating system's description of the failure when the program cannot be started.
 std::optional<std::string> lancerDetache(const std::vector<std::string>& argv);
 
-// The vector that opens a file or an address with the system's default application:
-// {"xdg-open", cible} here; {"cmd", "/C", "start", "", cible} on Windows.
-std::vector<std::string> commandeOuverture(const std::string& cible);
-std::vector<std::string> commandeOuvertureWindows(const std::string& cible);
+// Opens a file or an address with the system's default application, without waiting:
+// "xdg-open" started with an argument vector on POSIX systems, ShellExecuteExW on
+// Windows (never "cmd /C start", which would read "&", "|" and "%NAME%" in the target
+// as commands and variables). Answers the failure's cause when nothing could be
+// started; the caller decides which targets are allowed.
+std::optional<std::string> ouvrirAvecApplication(const std::string& cible);
+
+// The vector of the POSIX opener: {"xdg-open", cible}.
 std::vector<std::string> commandeOuvertureXdg(const std::string& cible);
+
+// A program of the operating system itself, by full path where the system has a fixed
+// folder for them (Windows: the System32 folder, so that no program of the same name
+// in the current folder or the search path is taken); elsewhere the bare name, looked
+// up in PATH.
+std::string programmeSysteme(const std::string& nom);
+
+// The command line Windows builds from an argument vector, each argument quoted so
+// that the C run-time's parser (CommandLineToArgvW rules) gives it back unchanged.
+std::string ligneCommandeWindows(const std::vector<std::string>& argv);
 
 // What a program that ran to its end printed, and how it ended.
 struct SortieProgramme {

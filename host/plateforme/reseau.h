@@ -1,7 +1,7 @@
 #pragma once
 // Thin socket layer for the LAN team server, discovery and the loopback transport.
-// POSIX today; every system call is kept behind these functions so that a Winsock
-// version only has to replace reseau.cpp.
+// Every system call is behind these functions: reseau_posix.cpp (BSD sockets) and
+// reseau_windows.cpp (Winsock 2), the portable parts in reseau.cpp.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -108,6 +108,9 @@ void fermerEcriture(const Socket& s);
 bool pairBoucleLocale(const Socket& s);
 // Connects within `delaiMs`; the returned socket is blocking.
 Socket connecterTcp(const AdresseIPv4& adresse, int delaiMs, int& erreur);
+// The same from a chosen local address (port 0: any), e.g. 127.0.0.2 to test the
+// checks of a peer's address.
+Socket connecterTcpDepuis(const AdresseIPv4& source, const AdresseIPv4& adresse, int delaiMs, int& erreur);
 
 // ---- UDP ----
 

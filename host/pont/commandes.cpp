@@ -80,7 +80,7 @@ std::string texteAffichable(std::string_view s) {
 }
 
 void enregistrerCommandesFichiers(Repartiteur& repartiteur, ContexteCommandes contexte) {
-  if (!contexte.lancer) contexte.lancer = plateforme::lancerDetache;
+  if (!contexte.ouvrir) contexte.ouvrir = plateforme::ouvrirAvecApplication;
   auto ctx = std::make_shared<ContexteCommandes>(std::move(contexte));
 
   repartiteur.enregistrer(Commande{
@@ -110,7 +110,7 @@ void enregistrerCommandesFichiers(Repartiteur& repartiteur, ContexteCommandes co
           return Resultat::echec("Écriture fichier impossible : " + *erreur);
         }
         if (a["ouvrirApres"].get<bool>()) {
-          ctx->lancer(plateforme::commandeOuverture(cible.string()));  // outcome not reported
+          ctx->ouvrir(cible.string());  // outcome not reported
         }
         return Resultat::succes(texteAffichable(cible.string()));
       }});
@@ -119,7 +119,7 @@ void enregistrerCommandesFichiers(Repartiteur& repartiteur, ContexteCommandes co
       Commande{"ouvrir_url_externe", {{"url", TypeJson::Texte}}, false, {}, [ctx](const Json& a) -> Resultat {
                  const auto& url = a["url"].get_ref<const std::string&>();
                  if (!estLienWhatsApp(url)) return Resultat::echec(kRefusLien);
-                 if (auto erreur = ctx->lancer(plateforme::commandeOuverture(url))) {
+                 if (auto erreur = ctx->ouvrir(url)) {
                    return Resultat::echec("Ouverture externe impossible : " + *erreur);
                  }
                  return Resultat::succes();

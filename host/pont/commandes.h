@@ -17,11 +17,12 @@ inline constexpr std::string_view kPrefixeWhatsApp = "https://wa.me/";
 
 struct ContexteCommandes {
   plateforme::LecteurEnv env = plateforme::environnementProcessus();
-  // Starts a program from an argument vector; answers the failure's cause, if any.
-  std::function<std::optional<std::string>(const std::vector<std::string>&)> lancer;
+  // Opens a file or an address with its default application; answers the failure's
+  // cause, if any.
+  std::function<std::optional<std::string>(const std::string&)> ouvrir;
 };
 
-// Fills `lancer` with the real detached process start when it is empty.
+// Fills `ouvrir` with the system's own opener when it is empty.
 void enregistrerCommandesFichiers(Repartiteur& repartiteur, ContexteCommandes contexte = {});
 
 // Base64 with ASCII white space ignored, decoding stopped at the first "=", trailing

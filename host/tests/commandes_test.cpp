@@ -92,7 +92,7 @@ namespace {
 struct Commandes : ::testing::Test {
   fs::path maison;
   Repartiteur r;
-  std::vector<std::vector<std::string>> lancements;
+  std::vector<std::string> lancements;
   std::optional<std::string> echecLancement;
 
   void SetUp() override {
@@ -103,8 +103,8 @@ struct Commandes : ::testing::Test {
     ContexteCommandes ctx;
     ctx.env = vestra::plateforme::environnementFixe(
         {{"HOME", maison.string()}, {"XDG_CONFIG_HOME", (maison / ".config").string()}});
-    ctx.lancer = [this](const std::vector<std::string>& argv) {
-      lancements.push_back(argv);
+    ctx.ouvrir = [this](const std::string& cible) {
+      lancements.push_back(cible);
       return echecLancement;
     };
     enregistrerCommandesFichiers(r, ctx);
@@ -161,7 +161,7 @@ TEST_F(Commandes, OuvrirApresLanceLOuvreurAvecLeChemin) {
   auto res = enregistrer("VESTRA Orvalis", "fiche.pdf", "QUJD", true);
   ASSERT_TRUE(res.ok);
   ASSERT_EQ(lancements.size(), 1u);
-  EXPECT_EQ(lancements[0], vestra::plateforme::commandeOuverture(res.valeur.get<std::string>()));
+  EXPECT_EQ(lancements[0], res.valeur.get<std::string>());
   // The opener's failure is not reported: the file is saved.
   echecLancement = "No such file or directory";
   EXPECT_TRUE(enregistrer("VESTRA Orvalis", "fiche.pdf", "QUJD", true).ok);
@@ -194,7 +194,7 @@ TEST_F(Commandes, OuvrirUrlExterne) {
   ASSERT_TRUE(res.ok) << res.erreur;
   EXPECT_TRUE(res.valeur.is_null());
   ASSERT_EQ(lancements.size(), 1u);
-  EXPECT_EQ(lancements[0], vestra::plateforme::commandeOuverture(lien));
+  EXPECT_EQ(lancements[0], lien);
 
   res = r.invoquerEtAttendre("ouvrir_url_externe", {{"url", "https://exemple.com/"}});
   EXPECT_EQ(res.erreur, kRefusLien);
@@ -205,9 +205,25 @@ TEST_F(Commandes, OuvrirUrlExterne) {
   EXPECT_EQ(res.erreur, "Ouverture externe impossible : Permission denied");
 }
 
+#ifdef _WIN32
+TEST(Processus, LancementEtAttenteReels) {
+  EXPECT_FALSE(vestra::plateforme::lancerDetache({"cmd.exe", "/c", "exit"}).has_value());
+  auto erreur = vestra::plateforme::lancerDetache({"programme-absent-vestra-orvalis"});
+  ASSERT_TRUE(erreur.has_value());
+  EXPECT_FALSE(erreur->empty());
+  // The program's status and output come back; nothing is left waiting.
+  const auto r = vestra::plateforme::executerEtAttendre({"cmd.exe", "/c", "echo sortie& exit 3"}, 1024, 30000);
+  ASSERT_TRUE(std::holds_alternative<vestra::plateforme::SortieProgramme>(r));
+  const auto& sortie = std::get<vestra::plateforme::SortieProgramme>(r);
+  EXPECT_EQ(sortie.code, 3);
+  EXPECT_EQ(sortie.sortie.rfind("sortie", 0), 0u) << sortie.sortie;
+  const auto absent = vestra::plateforme::executerEtAttendre({"programme-absent-vestra-orvalis"}, 1024, 30000);
+  ASSERT_TRUE(std::holds_alternative<vestra::plateforme::EchecProgramme>(absent));
+  EXPECT_TRUE(std::get<vestra::plateforme::EchecProgramme>(absent).lancement);
+  EXPECT_NE(vestra::plateforme::programmeSysteme("curl.exe").find("\\curl.exe"), std::string::npos);
+}
+#else
 TEST(Processus, VecteursEtLancementReel) {
-  EXPECT_EQ(vestra::plateforme::commandeOuvertureWindows("C:\\a b\\f.pdf"),
-            (std::vector<std::string>{"cmd", "/C", "start", "", "C:\\a b\\f.pdf"}));
   EXPECT_EQ(vestra::plateforme::commandeOuvertureXdg("/a b/f.pdf"),
             (std::vector<std::string>{"xdg-open", "/a b/f.pdf"}));
   EXPECT_FALSE(vestra::plateforme::lancerDetache({"true"}).has_value());
@@ -228,6 +244,7 @@ TEST(Processus, VecteursEtLancementReel) {
   EXPECT_FALSE(fs::exists(second));
   fs::remove(entier);
 }
+#endif
 
 TEST(TexteAffichable, RemplaceLesOctetsInvalides) {
   EXPECT_EQ(texteAffichable("/home/awa/été"), "/home/awa/été");

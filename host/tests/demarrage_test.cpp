@@ -1,22 +1,26 @@
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <pthread.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "fenetre/demarrage.h"
+#include "plateforme/processus.h"
 
 namespace vestra::assets {
 const Magasin& magasinEssai();
 }
 
-extern char** environ;
 namespace fs = std::filesystem;
 using namespace vestra::fenetre;
 
@@ -135,10 +139,16 @@ TEST(Demarrage, StatutsDeSortie) {
 TEST(Demarrage, DescriptionSurUnFilDeHuitMio) {
   std::size_t pile = 0;
   auto r = construireSurFil([&] {
+#ifdef _WIN32
+    ULONG_PTR bas = 0, haut = 0;
+    GetCurrentThreadStackLimits(&bas, &haut);
+    pile = haut - bas;
+#else
     pthread_attr_t a;
     pthread_getattr_np(pthread_self(), &a);
     pthread_attr_getstacksize(&a, &pile);
     pthread_attr_destroy(&a);
+#endif
     return descriptionEssai();
   });
   ASSERT_TRUE(std::holds_alternative<DescriptionApplication>(r));
@@ -147,6 +157,21 @@ TEST(Demarrage, DescriptionSurUnFilDeHuitMio) {
 
 namespace {
 
+#ifdef _WIN32
+// Runs the real program (its environment is this one's: the test prefix's); answers
+// its exit status and stderr.
+std::pair<int, std::string> lancerProgramme(const std::vector<std::string>& args, const std::vector<std::string>&) {
+  std::vector<std::string> tout = {VESTRA_EXECUTABLE};
+  tout.insert(tout.end(), args.begin(), args.end());
+  const auto r = vestra::plateforme::executerEtAttendre(tout, 1 << 16, 60000);
+  if (const auto* echec = std::get_if<vestra::plateforme::EchecProgramme>(&r)) {
+    ADD_FAILURE() << echec->cause;
+    return {-1, ""};
+  }
+  const auto& s = std::get<vestra::plateforme::SortieProgramme>(r);
+  return {s.code, s.erreurs};
+}
+#else
 // Runs the real program with a chosen environment; answers its exit status and stderr.
 std::pair<int, std::string> lancerProgramme(const std::vector<std::string>& args, const std::vector<std::string>& env) {
   // One file per test: ctest runs the tests of this program side by side.
@@ -176,18 +201,25 @@ std::pair<int, std::string> lancerProgramme(const std::vector<std::string>& args
   o << f.rdbuf();
   return {WIFEXITED(statut) ? WEXITSTATUS(statut) : -1, o.str()};
 }
+#endif
 
 }  // namespace
 
+#ifndef _WIN32
+// Without a display the Linux window cannot open (on Windows there is always a desktop).
 TEST(Demarrage, ProgrammeSansAffichageSortAvec101) {
   const std::string maison = "HOME=" + (fs::path(::testing::TempDir()) / "vestra-demarrage-maison").string();
   auto [statut, erreurs] = lancerProgramme({}, {maison, "PATH=/usr/bin:/bin"});
   EXPECT_EQ(statut, 101);
   EXPECT_EQ(erreurs.rfind("Erreur au démarrage de l'application VESTRA : ", 0), 0u) << erreurs;
+}
+#endif
 
-  auto [statutOption, erreursOption] = lancerProgramme({"--inconnue"}, {maison});
-  EXPECT_EQ(statutOption, 2);
-  EXPECT_NE(erreursOption.find("Option inconnue"), std::string::npos);
+TEST(Demarrage, OptionInconnueSortAvec2) {
+  const std::string maison = "HOME=" + (fs::path(::testing::TempDir()) / "vestra-demarrage-maison").string();
+  auto [statut, erreurs] = lancerProgramme({"--inconnue"}, {maison});
+  EXPECT_EQ(statut, 2);
+  EXPECT_NE(erreurs.find("Option inconnue"), std::string::npos) << erreurs;
 }
 
 #include "plateforme/reseau.h"

@@ -1,9 +1,9 @@
 #include "outils_lan.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <stdlib.h>
-#include <sys/socket.h>
+#include <filesystem>
+#include <stdexcept>
+
+#include "plateforme/aleatoire.h"
 
 namespace vestra::lan::test {
 
@@ -49,17 +49,10 @@ reseau::Socket connecterDepuis(const std::string& source, std::uint16_t port) {
     ADD_FAILURE() << "adresse source invalide : " << source;
     return {};
   }
-  Socket s(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  sockaddr_in local{};
-  local.sin_family = AF_INET;
-  local.sin_addr.s_addr = htonl(depuis->ip);
-  sockaddr_in serveur{};
-  serveur.sin_family = AF_INET;
-  serveur.sin_addr.s_addr = htonl(0x7f000001);
-  serveur.sin_port = htons(port);
-  if (!s.valide() || ::bind(s.fd(), reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
-      ::connect(s.fd(), reinterpret_cast<sockaddr*>(&serveur), sizeof serveur) != 0) {
-    ADD_FAILURE() << "connexion depuis " << source << " impossible : " << texteErreur(derniereErreur());
+  int erreur = 0;
+  Socket s = connecterTcpDepuis(*depuis, AdresseIPv4{0x7f000001, port}, 5000, erreur);
+  if (!s.valide()) {
+    ADD_FAILURE() << "connexion depuis " << source << " impossible : " << texteErreur(erreur);
     return {};
   }
   return s;
@@ -179,10 +172,15 @@ Json snapshotExemple(std::int64_t t) {
 }
 
 DossierTemporaire::DossierTemporaire() {
-  std::string modele = (std::filesystem::temp_directory_path() / "vestra-lan-XXXXXX").string();
-  char* d = ::mkdtemp(modele.data());
-  if (!d) throw std::runtime_error("mkdtemp");
-  chemin_ = d;
+  // A random name made once: create_directory says whether it was free.
+  for (int essai = 0; essai < 16; ++essai) {
+    const auto d = std::filesystem::temp_directory_path() / ("vestra-lan-" + plateforme::secretHex(6));
+    if (std::filesystem::create_directory(d)) {
+      chemin_ = d;
+      return;
+    }
+  }
+  throw std::runtime_error("dossier temporaire impossible");
 }
 
 DossierTemporaire::~DossierTemporaire() {

@@ -152,7 +152,12 @@ Json ficheDuCas(const Json& modele) {
   Json f = Json::object();
   for (const auto& [cle, v] : modele.items()) {
     if (cle == "champs_numerotes") {
-      for (int i = 1; i <= v.get<int>(); ++i) f["c" + std::to_string(i)] = 1;
+      for (int i = 1; i <= v.get<int>(); ++i) {
+        // Appended rather than "c" + …: GCC 12 at -O3 warns wrongly about the latter.
+        std::string nom = "c";
+        nom += std::to_string(i);
+        f[nom] = 1;
+      }
     } else if (cle == "cle_longue") {
       f[std::string(v.get<std::size_t>(), 'k')] = 1;
     } else if (v.is_object() && v.contains("repeter")) {

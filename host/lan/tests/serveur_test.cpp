@@ -2,10 +2,12 @@
 // floods and discovery, over real loopback sockets.
 #include "outils_lan.h"
 
+#ifndef _WIN32
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <thread>
@@ -326,6 +328,9 @@ TEST_F(Serveur, AfflueAuDelaDuPlafondRefuseeSansArret) {
   EXPECT_TRUE(serveur->actif());
 }
 
+// Descriptors run short only on POSIX systems (a per-process limit shared by files
+// and sockets); Windows has no such limit, and its listener keeps no spare.
+#ifndef _WIN32
 TEST_F(Serveur, PlusDeDescripteursRefuseeSansArret) {
   OptionsServeur o = options();
   o.limites.delaiLectureMs = 1500;
@@ -360,6 +365,7 @@ TEST_F(Serveur, PlusDeDescripteursRefuseeSansArret) {
   EXPECT_TRUE(serveur->actif());
   EXPECT_EQ(get(port, "/api/wifi/info").code, 200);
 }
+#endif
 
 class Decouverte : public ServeurLanTest {
  protected:

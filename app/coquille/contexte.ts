@@ -18,7 +18,7 @@ export type Surcouche = 'apercu' | 'visionneuse' | 'calendrier' | 'sauvegarde' |
 /** Phone below 640 px (or a small coarse-pointer screen), tablet up to 1023 px, desktop beyond. */
 export type Disposition = 'telephone' | 'tablette' | 'bureau';
 
-export interface Coquille {
+export interface ServicesCoquille {
   /** Account whose session is open (null only outside a session). */
   compte: Compte | null;
   /** Identifier written in the journal for this session's changes ("proprietaire" when none). */
@@ -100,15 +100,15 @@ export interface Coquille {
   afficherSurcouche: (contenu: ReactNode | null) => void;
 }
 
-export const ContexteCoquille = createContext<Coquille | null>(null);
+export const ContexteCoquille = createContext<ServicesCoquille | null>(null);
 
-export function useCoquille(): Coquille {
+export function useCoquille(): ServicesCoquille {
   const c = useContext(ContexteCoquille);
   if (!c) throw new Error("useCoquille doit être appelé dans la coquille de l'application.");
   return c;
 }
 
 /** The shell when there is one; null when a piece is rendered on its own. */
-export function useCoquilleOptionnelle(): Coquille | null {
+export function useCoquilleOptionnelle(): ServicesCoquille | null {
   return useContext(ContexteCoquille);
 }

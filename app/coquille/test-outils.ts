@@ -2,13 +2,13 @@
 // rendered on their own.
 import { capacitesRole, type Role } from '../comptes/roles';
 import { fusionnerIdentite } from '../donnees/identite';
-import type { Coquille } from './contexte';
+import type { ServicesCoquille } from './contexte';
 
 const rien = () => {
   /* no-op */
 };
 
-export function coquilleFactice(surcharge: Partial<Coquille> = {}): Coquille {
+export function coquilleFactice(surcharge: Partial<ServicesCoquille> = {}): ServicesCoquille {
   const role = (surcharge.role ?? 'proprietaire') as Role;
   return {
     compte: null,

@@ -5,7 +5,7 @@ import { lazy, Suspense, useCallback, useMemo, useRef, useState } from 'react';
 import produit from '../../produit.json';
 import { capacitesRole, normaliserRole } from '../comptes/roles';
 import { EcranVerrouillage } from '../comptes/EcranVerrouillage';
-import { ContexteCoquille, type Coquille } from '../coquille/contexte';
+import { ContexteCoquille, type ServicesCoquille } from '../coquille/contexte';
 import { identiteCourante, paysParCode, type Structure } from '../donnees/identite';
 import { Chargement } from './Chargement';
 import { EnTeteSimple } from './EnTeteSimple';
@@ -124,7 +124,7 @@ export function Application() {
     void recompter();
   }, [recompter]);
 
-  const coquille: Coquille = useMemo(
+  const coquille: ServicesCoquille = useMemo(
     () => ({
       compte,
       utilisateur: compte?.identifiant || 'proprietaire',

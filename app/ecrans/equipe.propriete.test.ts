@@ -17,7 +17,7 @@ import { versionApresMutation } from '../donnees/versionMutation';
 import { creerEquipe, type Equipe } from '../equipe/equipe';
 import { lireEtat, lireTirage, type MutationWifi } from '../equipe/serveurWifi';
 import { enregistrer, supprimer } from '../modules/canal';
-import { avecMutation, rejouer, type IssueEnvoi, type Mutation } from '../secondaire/file';
+import { avecMutation, rejouer, type IssueEnvoi, type Mutation } from '../secondaire/fileAttente';
 import { resoudreConflitPaquet } from '../synchro/resolution';
 
 const T = 'ventes_factures';

@@ -1,6 +1,6 @@
 // Seams towards pieces built elsewhere in the page. Each one is found at build time
 // when its file exists, so the shell builds and runs before those pieces arrive.
-import type { Coquille } from '../coquille/contexte';
+import type { ServicesCoquille } from '../coquille/contexte';
 import { hotePresent, invoquer } from '../natif/pont';
 
 type Chargeur<T> = () => Promise<T>;
@@ -12,13 +12,13 @@ function premier<T>(table: Record<string, Chargeur<unknown>>): Chargeur<T> | nul
 
 // Synthesis report of the dashboard: builds the document and opens its preview.
 const rapports = import.meta.glob('../documents/rapportSynthese.{ts,tsx}');
-type ModuleRapport = { ouvrirRapportSynthese?: (coquille: Coquille) => Promise<void> | void };
+type ModuleRapport = { ouvrirRapportSynthese?: (coquille: ServicesCoquille) => Promise<void> | void };
 
 export function rapportDisponible(): boolean {
   return premier(rapports) !== null;
 }
 
-export async function ouvrirRapportSynthese(coquille: Coquille): Promise<boolean> {
+export async function ouvrirRapportSynthese(coquille: ServicesCoquille): Promise<boolean> {
   const charger = premier<ModuleRapport>(rapports);
   if (!charger) return false;
   const m = await charger();

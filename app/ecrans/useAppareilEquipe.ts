@@ -10,7 +10,7 @@ import { lireIndices } from '../secondaire/indices';
 import { hotePresent } from '../natif/pont';
 import { useDernier } from './useDernier';
 
-type Reponse = Record<string, unknown>;
+type ObjetJson = Record<string, unknown>;
 
 export interface LiensAppareilEquipe {
   definirCompteEquipe: (c: Compte | null) => void;
@@ -52,7 +52,7 @@ export function useAppareilEquipe(liens: LiensAppareilEquipe) {
 
   /** Opens the session from the principal's answer (`token`, `compte`, `structure`). */
   const ouvrir = useCallback(
-    async (reponse: Reponse, premier?: Reponse) => {
+    async (reponse: ObjetJson, premier?: ObjetJson) => {
       const jeton = reponse.token;
       const compte = reponse.compte as Compte | undefined;
       if (typeof jeton !== 'string' || !compte) return;

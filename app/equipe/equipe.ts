@@ -11,7 +11,7 @@ import { fusionnerComptesServeur } from './comptesServeur';
 import { appliquerEnAttente, garderMutations, type BilanApplication } from './enAttente';
 import { ecrireInvitations, lireInvitations, type Invitation } from './invitations';
 import { construireSnapshot } from './snapshot';
-import { ETAT_DEFAUT, lireEtat, serveurWifi, type EtatServeur, type ResultatTirage } from './serveurWifi';
+import { ETAT_DEFAUT, lireEtat, serveurWifi, type VueServeur, type ResultatTirage } from './serveurWifi';
 
 export const PERIODE_CYCLE = 2000;
 /**
@@ -24,7 +24,7 @@ const CYCLES_ENTRE_RAFRAICHISSEMENTS = 150;
 const HORS_SNAPSHOT = new Set(['journal', 'formation']);
 
 export interface EtatEquipe {
-  serveur: EtatServeur;
+  serveur: VueServeur;
   invitations: Invitation[];
   /** The invitation shown on the team screen, with the link it shows. */
   invitationAffichee: Invitation | null;
@@ -46,7 +46,7 @@ export interface ServeurEquipe {
   tirer: () => Promise<ResultatTirage>;
   confirmer: (lot: number) => Promise<void>;
   majSnapshot: (snapshotJson: string) => Promise<void>;
-  etat: () => Promise<EtatServeur>;
+  etat: () => Promise<VueServeur>;
 }
 
 /** Runs `fn` every `ms` until the answered function is called. */
@@ -105,7 +105,7 @@ export function creerEquipe({ serveur, repeter, hote }: DependancesEquipe) {
     }
   }
 
-  function definirEtatServeur(s: EtatServeur): void {
+  function definirEtatServeur(s: VueServeur): void {
     publier({ serveur: s });
     planifier();
   }

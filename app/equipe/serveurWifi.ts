@@ -25,7 +25,7 @@ export interface DemandeWifi {
   [cle: string]: unknown;
 }
 
-export interface EtatServeur {
+export interface VueServeur {
   actif: boolean;
   ip: string;
   port: number;
@@ -35,7 +35,7 @@ export interface EtatServeur {
   revision: number;
 }
 
-export const ETAT_DEFAUT: Readonly<EtatServeur> = Object.freeze({
+export const ETAT_DEFAUT: Readonly<VueServeur> = Object.freeze({
   actif: false,
   ip: '127.0.0.1',
   port: PORT_WIFI,
@@ -77,7 +77,7 @@ const objet = (v: unknown): Record<string, unknown> => {
 };
 
 /** The state from a command's answer; members missing or of the wrong type take the default. */
-export function lireEtat(brut: unknown, avant: EtatServeur = ETAT_DEFAUT): EtatServeur {
+export function lireEtat(brut: unknown, avant: VueServeur = ETAT_DEFAUT): VueServeur {
   const o = objet(brut);
   return {
     actif: typeof o.actif === 'boolean' ? o.actif : avant.actif,
@@ -106,14 +106,14 @@ export function lireTirage(brut: unknown): ResultatTirage {
 export const serveurDisponible = hotePresent;
 
 export const serveurWifi = {
-  async demarrer(snapshotJson: string): Promise<EtatServeur> {
+  async demarrer(snapshotJson: string): Promise<VueServeur> {
     return lireEtat(await invoquer('demarrer_serveur_wifi', { port: PORT_WIFI, snapshotJson }));
   },
   async arreter(): Promise<void> {
     await invoquer('arreter_serveur_wifi', {});
   },
   /** Any failure counts as a stopped server. */
-  async etat(): Promise<EtatServeur> {
+  async etat(): Promise<VueServeur> {
     try {
       return lireEtat(await invoquer('etat_serveur_wifi', {}));
     } catch {
@@ -130,7 +130,7 @@ export const serveurWifi = {
   async confirmer(lot: number): Promise<void> {
     await invoquer('confirmer_mutations_wifi', { lot });
   },
-  async decider(demandeId: string, accepter: boolean): Promise<EtatServeur> {
+  async decider(demandeId: string, accepter: boolean): Promise<VueServeur> {
     return lireEtat(await invoquer('decider_demande_wifi', { demandeId, accepter }));
   },
   async revoquer(token: string): Promise<void> {

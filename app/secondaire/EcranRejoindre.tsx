@@ -13,7 +13,7 @@ import {
   lireSel,
   rejoindreEquipe,
   statutDemande,
-  type Reponse,
+  type ObjetJson,
 } from './client';
 import './secondaire.css';
 
@@ -27,7 +27,7 @@ interface Props {
   erreurInitiale?: string;
   /** The leave-mode button is offered (a native host, or a page not served by the principal). */
   peutQuitter: boolean;
-  onConnecte: (reponse: Reponse) => void;
+  onConnecte: (reponse: ObjetJson) => void;
   onQuitter: () => void;
 }
 
@@ -69,7 +69,7 @@ export function EcranRejoindre({
   const surConnecte = useRef(onConnecte);
   surConnecte.current = onConnecte;
 
-  const connecte = (r: Reponse) => {
+  const connecte = (r: ObjetJson) => {
     if (typeof r.token === 'string' && r.compte && typeof r.compte === 'object') surConnecte.current(r);
   };
 

@@ -15,7 +15,7 @@ import {
   retirerReconnexion,
 } from './stockage';
 
-export type Reponse = Record<string, unknown>;
+export type ObjetJson = Record<string, unknown>;
 
 export const MSG_AUCUN_PRINCIPAL =
   'Aucun poste patron détecté : connectez-vous au même Wi-Fi ou au partage de connexion du patron puis réessayez.';
@@ -42,7 +42,7 @@ export function cheminApi(chemin: string): string {
 interface Reception {
   statut: number;
   type: string;
-  corps: Reponse | null;
+  corps: ObjetJson | null;
   entetes: Headers;
 }
 
@@ -51,11 +51,11 @@ async function recevoir(url: string, init: RequestInit = {}, delaiMs?: number): 
   const minuterie = abandon ? setTimeout(() => abandon.abort(), delaiMs) : undefined;
   try {
     const r = await fetch(url, { cache: 'no-store', ...init, signal: abandon?.signal });
-    let corps: Reponse | null = null;
+    let corps: ObjetJson | null = null;
     if (r.status !== 304) {
       try {
         const j: unknown = await r.json();
-        corps = j && typeof j === 'object' && !Array.isArray(j) ? (j as Reponse) : null;
+        corps = j && typeof j === 'object' && !Array.isArray(j) ? (j as ObjetJson) : null;
       } catch {
         corps = null;
       }
@@ -94,7 +94,7 @@ export async function localiserPrincipal(code: string): Promise<boolean> {
   if (hotePresent()) {
     try {
       const brut = await invoquer('decouvrir_maitre_wifi', { pkg: produit.identifiantPaquet, code });
-      const r = (typeof brut === 'string' ? JSON.parse(brut) : brut) as Reponse;
+      const r = (typeof brut === 'string' ? JSON.parse(brut) : brut) as ObjetJson;
       if (r?.ok && typeof r.url_base === 'string' && r.url_base) {
         ecrireAdressePrincipal(r.url_base);
         return true;
@@ -150,7 +150,7 @@ function ecrireDemande(d: DemandeGardee | null): void {
   }
 }
 
-export async function rejoindreEquipe(saisie: string, appareil: string): Promise<Reponse> {
+export async function rejoindreEquipe(saisie: string, appareil: string): Promise<ObjetJson> {
   const { code, base } = analyserInvitation(saisie);
   if (base) ecrireAdressePrincipal(base);
   if (!(await localiserPrincipal(code)) && !base) return { ok: false, erreur: MSG_AUCUN_PRINCIPAL };
@@ -167,7 +167,7 @@ export async function rejoindreEquipe(saisie: string, appareil: string): Promise
   return c;
 }
 
-export async function statutDemande(id: string): Promise<Reponse> {
+export async function statutDemande(id: string): Promise<ObjetJson> {
   const gardee = lireDemande();
   const secret = gardee?.demande_id === id ? gardee.secret : '';
   const r = await recevoir(
@@ -176,7 +176,7 @@ export async function statutDemande(id: string): Promise<Reponse> {
     ),
   );
   const c = r.corps ?? { ok: false };
-  const compte = c.compte as Reponse | undefined;
+  const compte = c.compte as ObjetJson | undefined;
   if (c.ok && c.statut === 'acceptee' && typeof c.token === 'string' && compte) {
     ecrireJeton(c.token);
     if (typeof c.reconnect_secret === 'string' && c.reconnect_secret) {
@@ -193,7 +193,7 @@ export async function statutDemande(id: string): Promise<Reponse> {
 }
 
 /** A new session without credentials, for a quick-mode device that kept its record. */
-export async function reconnecter(): Promise<Reponse> {
+export async function reconnecter(): Promise<ObjetJson> {
   const rec = lireReconnexion();
   if (!rec) return { ok: false, erreur: 'Aucune session enregistrée.' };
   try {
@@ -219,7 +219,7 @@ export async function reconnecter(): Promise<Reponse> {
   }
 }
 
-export async function lireSel(identifiant: string): Promise<Reponse> {
+export async function lireSel(identifiant: string): Promise<ObjetJson> {
   await localiserPrincipal('');
   const id = encodeURIComponent(identifiant.trim().toLowerCase());
   const r = await recevoir(cheminApi(`/api/wifi/salt?identifiant=${id}`));
@@ -235,8 +235,8 @@ export async function connecterCollaborateur(a: {
   nouveauPin: string;
   nouveauMotDePasse: string;
   appareil: string;
-}): Promise<Reponse> {
-  const corps: Reponse = {
+}): Promise<ObjetJson> {
+  const corps: ObjetJson = {
     identifiant: a.identifiant.trim().toLowerCase(),
     pin_hash_hex: await hacherSecret(a.pin, a.selHex),
     mot_de_passe_hash_hex: a.motDePasse ? await hacherSecret(a.motDePasse, a.selHex) : '',
@@ -262,7 +262,7 @@ export const MSG_HORS_RESEAU_SNAPSHOT =
   "Hors du réseau : vos saisies sont gardées sur cet appareil et s'enverront dès le retour sur le Wi-Fi du patron.";
 
 export interface ResultatSnapshot {
-  reponse: Reponse;
+  reponse: ObjetJson;
   /** The principal's tag of the data, to send with the next pull. */
   etiquette?: string;
   /** The data did not change since the tag sent: keep the tables shown. */
@@ -317,7 +317,7 @@ export const MSG_ROLE = 'Votre rôle ne permet pas cette action.';
  * Sends one change; the answer says accepted, refused, conflict, revoked, offline, or
  * not kept by the principal (`nonGardee`: it must stay in the queue).
  */
-export async function envoyerMutation(jeton: string, mutation: Reponse, force: boolean): Promise<Reponse> {
+export async function envoyerMutation(jeton: string, mutation: ObjetJson, force: boolean): Promise<ObjetJson> {
   const envoyer = async (j: string) => {
     const r = await recevoir(cheminApi('/api/wifi/mutate'), {
       method: 'POST',

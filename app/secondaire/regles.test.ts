@@ -1,7 +1,7 @@
 // The team device's rules, answer by answer: what the module screen is told, whether the
 // change waits in the offline queue, and what a failed "keep mine" keeps.
 import { describe, expect, it } from 'vitest';
-import type { IssueEnvoi, Mutation, ResultatRejeu } from './file';
+import type { IssueEnvoi, Mutation, ResultatRejeu } from './fileAttente';
 import {
   arretRejeu,
   avisRefus,

@@ -2,8 +2,8 @@
 // module screen is told, whether the change waits in the offline queue, what the banner
 // says after a replay, and what a failed "keep mine" keeps. No state and no network here:
 // the session applies these decisions.
-import type { Reponse } from './client';
-import { messageRefus, MSG_REFUS, type IssueEnvoi, type Mutation, type ResultatRejeu } from './file';
+import type { ObjetJson } from './client';
+import { messageRefus, MSG_REFUS, type IssueEnvoi, type Mutation, type ResultatRejeu } from './fileAttente';
 
 export const MSG_HORS_LIGNE = 'Hors ligne : opération mise en brouillon local et sera synchronisée au retour du Wi-Fi.';
 export const MSG_NON_GARDEE =
@@ -20,7 +20,7 @@ const objet = (v: unknown) =>
   v && typeof v === 'object' && !Array.isArray(v) ? (v as Record<string, unknown>) : undefined;
 
 /** The client's answer to one send, as an outcome. */
-export function issueDeReponse(r: Reponse): IssueEnvoi {
+export function issueDeReponse(r: ObjetJson): IssueEnvoi {
   if (r.revoque) return { genre: 'revoque', erreur: texte(r.erreur) };
   if (r.horsLigne) return { genre: 'horsLigne' };
   if (r.nonGardee) return { genre: 'nonGardee', erreur: texte(r.erreur) || MSG_NON_GARDEE };

@@ -6,11 +6,11 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { Compte } from '../comptes/compte';
 import type { EntreeConflit } from '../donnees/conflits';
-import type { Mutation } from './file';
+import type { Mutation } from './fileAttente';
 import { CLE_FILE, CLE_JETON } from './stockage';
 
 type Session = typeof import('./session');
-type Reponse = { statut: number; corps?: unknown } | 'reseau';
+type ObjetJson = { statut: number; corps?: unknown } | 'reseau';
 
 const compte = {
   id: 'c1',
@@ -20,7 +20,7 @@ const compte = {
 } as unknown as Compte;
 let s: Session;
 let principal: Record<string, unknown>[];
-let mutate: (corps: Record<string, unknown>) => Reponse;
+let mutate: (corps: Record<string, unknown>) => ObjetJson;
 let recus: Record<string, unknown>[];
 let fins: string[];
 let jetonsAuxFins: (string | null)[];
@@ -29,7 +29,7 @@ let conflits: EntreeConflit[];
 const json = (statut: number, corps: unknown) =>
   new Response(JSON.stringify(corps ?? {}), { status: statut, headers: { 'Content-Type': 'application/json' } });
 
-const accepter = (corps: Record<string, unknown>): Reponse => {
+const accepter = (corps: Record<string, unknown>): ObjetJson => {
   const r = corps.record as Record<string, unknown> | undefined;
   if (r) principal = [...principal.filter((f) => f.id !== r.id), { ...r, version_enregistrement: 9 }];
   return { statut: 200, corps: { ok: true, record: r && { ...r, version_enregistrement: 9 }, revision: 2 } };
@@ -118,7 +118,7 @@ describe.each([
   ['behind a change already waiting', [enAttente('v1', 'Attente')]],
 ])('a change %s', (_chemin, avant) => {
   const dejaLa = avant.map((m) => m.record!.client_nom);
-  it.each<[string, Reponse, Record<string, unknown>, string[], boolean]>([
+  it.each<[string, ObjetJson, Record<string, unknown>, string[], boolean]>([
     ['accepted', { statut: 200 }, { ok: true, record: { ...nouvelle, version_enregistrement: 9 } }, [], true],
     [
       'refused by the check (400)',

@@ -10,7 +10,7 @@ import { definirSourceTables, signalerTablesExternes } from '../donnees/cacheTab
 import { TABLES_MODULES } from '../donnees/catalogue';
 import type { ChoixConflit, EntreeConflit } from '../donnees/conflits';
 import type { Fiche } from '../donnees/types';
-import { deconnecter, envoyerMutation, reconnecter, tirerSnapshot, type Reponse } from './client';
+import { deconnecter, envoyerMutation, reconnecter, tirerSnapshot, type ObjetJson } from './client';
 import {
   appliquerFile,
   appliquerSurTables,
@@ -21,7 +21,7 @@ import {
   type IssueEnvoi,
   type Mutation,
   type Tables,
-} from './file';
+} from './fileAttente';
 import {
   arretRejeu,
   avisRefus,
@@ -129,7 +129,7 @@ function garderFile(suivante: Mutation[], relayer = false): void {
 }
 
 /** The principal's data as shown here: the snapshot's tables with the queue laid over them. */
-function prendreSnapshot(r: Reponse): void {
+function prendreSnapshot(r: ObjetJson): void {
   if (r.compte && typeof r.compte === 'object') {
     liens?.surCompte(r.compte as Compte);
     publier({ compte: r.compte as Compte });
@@ -191,7 +191,7 @@ export async function rafraichirDonnees(): Promise<void> {
 async function envoyer(m: Mutation, force = false): Promise<IssueEnvoi> {
   const jeton = etat.jeton;
   if (!jeton) return { genre: 'horsLigne' };
-  const issue = issueDeReponse(await envoyerMutation(jeton, m as unknown as Reponse, force));
+  const issue = issueDeReponse(await envoyerMutation(jeton, m as unknown as ObjetJson, force));
   if (issue.genre === 'revoque') retirerJeton();
   else {
     const courant = lireJeton();
@@ -244,7 +244,7 @@ export function rejouerBrouillons(): Promise<void> {
 }
 
 /** Applies a decision's effects on the session; answers what the screen gets. */
-async function appliquer(d: Decision, m: Mutation, dejaEnFile: boolean): Promise<Reponse> {
+async function appliquer(d: Decision, m: Mutation, dejaEnFile: boolean): Promise<ObjetJson> {
   if (d.fin !== undefined) {
     await terminerSession(d.fin, true);
     return { ...d.ecran };
@@ -260,7 +260,7 @@ async function appliquer(d: Decision, m: Mutation, dejaEnFile: boolean): Promise
 }
 
 /** Where the module screens' writes go on a team device. */
-export async function envoyerModification(req: RequeteModule): Promise<Reponse> {
+export async function envoyerModification(req: RequeteModule): Promise<ObjetJson> {
   if (!etat.jeton) return { ok: false, message: 'Session Wi-Fi non active.' };
   const m: Mutation = {
     op_uuid: typeof req.record?.op_uuid === 'string' && req.record.op_uuid ? req.record.op_uuid : nouvelUuid(),
@@ -334,7 +334,7 @@ export const synchroniser = () => (file.length ? rejouerBrouillons() : rafraichi
  * Opens the session with a token the principal gave. `premier` is a snapshot already
  * read (when resuming at start-up); without it the data are pulled at once.
  */
-export function ouvrirSessionEquipe(jeton: string, compte: Compte, l: LiensSessionEquipe, premier?: Reponse): void {
+export function ouvrirSessionEquipe(jeton: string, compte: Compte, l: LiensSessionEquipe, premier?: ObjetJson): void {
   liens = l;
   file = lireFile();
   definirSourceTables((t) => (tables[t] ?? []) as Fiche[]);
@@ -355,7 +355,7 @@ export function ouvrirSessionEquipe(jeton: string, compte: Compte, l: LiensSessi
  * reconnection record, then a first snapshot. Answers the open session's data, or the
  * message for the join screen.
  */
-export async function reprendreSession(): Promise<{ jeton: string; reponse: Reponse } | { erreur: string }> {
+export async function reprendreSession(): Promise<{ jeton: string; reponse: ObjetJson } | { erreur: string }> {
   let jeton = lireJeton();
   if (!jeton) {
     const r = await reconnecter();

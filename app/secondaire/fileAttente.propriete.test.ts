@@ -2,7 +2,7 @@
 // conflicts, with changes queued while a replay runs: nothing is lost, nothing reaches
 // the principal out of order, and a change accepted twice has one effect.
 import { describe, expect, it } from 'vitest';
-import { avecMutation, rejouer, type IssueEnvoi, type Mutation } from './file';
+import { avecMutation, rejouer, type IssueEnvoi, type Mutation } from './fileAttente';
 
 const GRAINES_REGRESSION: number[] = [];
 const GRAINES = [...GRAINES_REGRESSION, ...Array.from({ length: 200 }, (_, i) => 17 + i * 104729)];

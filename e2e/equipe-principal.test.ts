@@ -62,7 +62,13 @@ async function equipeAvecTelephone(page: Page): Promise<{ tel: Page; jeton: stri
   const banniere = page.getByRole('alert').filter({ hasText: "demande à rejoindre l'équipe" });
   await banniere.getByRole('button', { name: 'Accepter' }).click({ timeout: 10000 });
   await banniere.waitFor({ state: 'detached' });
-  const statut = await appel(tel, `/api/wifi/statut-demande?demande_id=${rejoindre.corps.demande_id}`, undefined);
+  // The request's secret was handed to this device alone; the token is given against it.
+  const { demande_id, secret_demande } = rejoindre.corps as { demande_id: string; secret_demande: string };
+  const statut = await appel(
+    tel,
+    `/api/wifi/statut-demande?demande_id=${demande_id}&secret_demande=${secret_demande}`,
+    undefined,
+  );
   return { tel, jeton: statut.corps.token as string };
 }
 

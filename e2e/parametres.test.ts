@@ -272,6 +272,8 @@ describe('settings screen', () => {
       await carte.getByText(/^Dernière sauvegarde : \d{2}\/\d{2}\/\d{4} à \d{2}:\d{2}\.$/).waitFor();
       await carte.getByRole('alert').filter({ hasText: 'Aucune sauvegarde depuis plus de 7 jours' }).waitFor();
       await carte.getByText(/^Dans un navigateur, pensez à exporter/).waitFor();
+      // Whether the browser may evict the data, and the space the engine reports.
+      await carte.getByText(/^Stockage (non )?protégé : .* [\d,]+ \S+ utilisés, [\d,\s]+ \S+ disponibles\.$/).waitFor();
       await capture(page, `parametres-sauvegardes-auto-${taille}`);
       // The card itself never widens the screen.
       const largeur = await carte.evaluate(

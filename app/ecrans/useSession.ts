@@ -2,6 +2,7 @@
 // open, the lock and its reason, and the switch to and from the team-device mode.
 // Every action returned keeps its identity for the life of the shell.
 import { useCallback, useRef, useState } from 'react';
+import { demanderStockagePersistant } from '../commun/persistance';
 import { ecrireLocal, ecrireSession, retirerSession } from '../commun/stockage';
 import { lireTout } from '../donnees/base';
 import type { Compte } from '../comptes/compte';
@@ -78,6 +79,8 @@ export function useSession(liens: LiensSession) {
       l.current.prendreThemeCompte(c.id);
       l.current.allerAccueil();
       void l.current.recompter();
+      // Asked at setup and after each unlock until the browser grants it.
+      void demanderStockagePersistant();
     },
     [l],
   );

@@ -1,7 +1,8 @@
 // Settings' automatic backups: on the desktop, turned on once with a passphrase and an
 // optional folder (a USB key); in a plain browser, the reminder only. The date of the
 // last backup and a warning after 7 days without one, with the result shown here.
-import { useId, useState } from 'react';
+import { useEffect, useId, useState } from 'react';
+import { lireEtatStockage, texteEtatStockage } from '../commun/persistance';
 import { Bouton } from '../commun/ui/Bouton';
 import { hotePresent } from '../natif/pont';
 import { activerSauvegardeAuto, desactiverSauvegardeAuto, sauvegardeEnRetard, sauvegarderSiDu } from './automatique';
@@ -18,6 +19,17 @@ export function CarteSauvegardeAuto() {
   const idPhrase = useId();
   const idDossier = useId();
   const hote = hotePresent();
+  const [stockage, setStockage] = useState('');
+  useEffect(() => {
+    let vivant = true;
+    lireEtatStockage().then(
+      (e) => vivant && setStockage(texteEtatStockage(e)),
+      () => undefined,
+    );
+    return () => {
+      vivant = false;
+    };
+  }, []);
   const derniere = reglages.derniereMs
     ? `Dernière sauvegarde : ${dateHeureFr(new Date(reglages.derniereMs))}.`
     : 'Aucune sauvegarde enregistrée sur cet ordinateur.';
@@ -63,6 +75,7 @@ export function CarteSauvegardeAuto() {
     <div className="p-sauvegarde-auto" aria-label="Sauvegardes automatiques" role="group">
       <h3>Sauvegardes automatiques</h3>
       <p>{derniere}</p>
+      {stockage && <p className="v-doux">{stockage}</p>}
       {sauvegardeEnRetard() && (
         <p className="v-message v-message--erreur" role="alert">
           Aucune sauvegarde depuis plus de 7 jours : exportez une sauvegarde chiffrée sur une clé USB.

@@ -11,6 +11,7 @@ import { libelleRole } from '../comptes/roles';
 import { useCoquille } from '../coquille/contexte';
 import { useSessionEquipe } from '../secondaire/session';
 import { paysParCode } from '../donnees/identite';
+import { lireReglagesSauvegarde, resumeSauvegarde } from '../sauvegarde/reglages';
 import { ouvrirRapportSynthese, rapportDisponible } from './raccordements';
 import { fermerCarteMaj } from './versions';
 
@@ -30,6 +31,8 @@ export function EcranAccueil({ versionAccueil, fermerVersionAccueil }: Props) {
   const role = libelleRole(compte?.role);
   const total = MODULES.reduce((s, m) => s + (comptages[m.id] ?? 0), 0);
   const exemplesPossibles = total === 0 && !c.modeSecondaire && c.capacites.peutEcrire;
+  // Read at each drawing: a backup written meanwhile shows at the next visit.
+  const sauvegarde = c.modeSecondaire ? null : resumeSauvegarde(lireReglagesSauvegarde(), Date.now(), total > 0);
 
   const fermerCarte = () => {
     fermerCarteMaj(produit.version);
@@ -137,6 +140,16 @@ export function EcranAccueil({ versionAccueil, fermerVersionAccueil }: Props) {
           {message}
         </p>
       )}
+      {sauvegarde &&
+        (sauvegarde.alerte ? (
+          <p className="v-message v-message--erreur" role="alert" data-testid="etat-sauvegarde">
+            {sauvegarde.texte}
+          </p>
+        ) : (
+          <p className="v-doux" data-testid="etat-sauvegarde">
+            {sauvegarde.texte}
+          </p>
+        ))}
 
       <div className="v-chiffres">
         <section className="v-carte v-chiffre" aria-label="Total enregistrements">

@@ -8,13 +8,12 @@ import { lireJournalRecent } from '../donnees/journal';
 import type { CleSauvegarde } from './chiffrement';
 import { ITERATIONS_DEFAUT } from './enveloppe';
 import { ecrireFichierSauvegarde, nomSauvegardeAuto, type FichierSauvegarde } from './fichiers';
-import { ecrireReglagesSauvegarde, lireReglagesSauvegarde } from './reglages';
+import { ALERTE_SAUVEGARDE_MS, ecrireReglagesSauvegarde, lireReglagesSauvegarde } from './reglages';
 import { texteCharge } from './sauvegarde';
 import { executer } from './travail';
 
 export const JOUR_MS = 86_400_000;
-/** After this long without a backup, the dashboard and Settings warn. */
-export const ALERTE_MS = 7 * JOUR_MS;
+export const ALERTE_MS = ALERTE_SAUVEGARDE_MS;
 
 function lireCle(v: unknown): CleSauvegarde | null {
   if (typeof v !== 'string') return null;

@@ -14,6 +14,35 @@ export interface ReglagesSauvegarde {
   empreinteDerniere: string;
 }
 
+/** After this long without a backup, the dashboard and Settings warn. */
+export const ALERTE_SAUVEGARDE_MS = 7 * 86_400_000;
+
+/**
+ * The dashboard's line about backups: the last one's date, and a warning when the
+ * last one is older than a week (or there never was one) while there is data to lose.
+ */
+export function resumeSauvegarde(
+  r: ReglagesSauvegarde,
+  maintenant: number,
+  donnees: boolean,
+): { texte: string; alerte: boolean } {
+  const alerte = donnees && maintenant - r.derniereMs > ALERTE_SAUVEGARDE_MS;
+  if (r.derniereMs <= 0)
+    return {
+      texte: alerte
+        ? 'Aucune sauvegarde de vos données : exportez une sauvegarde chiffrée sur une clé USB (Paramètres).'
+        : 'Aucune sauvegarde enregistrée sur cet ordinateur.',
+      alerte,
+    };
+  const date = new Date(r.derniereMs).toLocaleString('fr-FR', { dateStyle: 'short', timeStyle: 'short' });
+  return {
+    texte: alerte
+      ? `Dernière sauvegarde le ${date}, il y a plus de 7 jours : exportez une sauvegarde chiffrée sur une clé USB (Paramètres).`
+      : `Dernière sauvegarde le ${date}.`,
+    alerte,
+  };
+}
+
 const DEFAUT: ReglagesSauvegarde = { actif: false, dossier: '', derniereMs: 0, empreinteDerniere: '' };
 
 export function lireReglagesSauvegarde(): ReglagesSauvegarde {

@@ -110,6 +110,14 @@ describe('settings screen', () => {
     await expect.poll(() => message(page)).toBe('Visuel importé et activé pour vos documents A4.');
     expect(await page.getByLabel('Afficher mon logo sur les PDF').isChecked()).toBe(true);
     expect(await page.locator('img.p-vignette').count()).toBe(1);
+    // A text file named ".png" is refused and the logo already there stays.
+    await page.locator('input[data-visuel="logoDataUrl"]').setInputFiles({
+      name: 'faux-logo.png',
+      mimeType: 'image/png',
+      buffer: Buffer.from('ceci n’est pas une image'),
+    });
+    await expect.poll(() => message(page)).toMatch(/^Ce fichier n'est pas une image lisible : /);
+    expect(await page.locator('img.p-vignette').getAttribute('src')).toMatch(/^data:image\/png;base64,iVBORw0KGgo/);
 
     await page.getByRole('button', { name: 'Accueil', exact: true }).last().click();
     await page.getByRole('button', { name: /Rapport PDF \/ Imprimer la synthèse/ }).click();

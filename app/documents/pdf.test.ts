@@ -170,13 +170,17 @@ describe('PDF output', () => {
     expect(texte(chemin)).not.toContain('Signature et cachet');
   });
 
-  it("fails with the writer's message on an image it cannot decode", async () => {
-    const doc = ficheVierge(
-      ventes,
-      { ...structure, afficherLogo: true, logoDataUrl: 'data:image/png;base64,AAAA' },
-      'portrait',
-    );
-    await expect(genererPdf(doc)).rejects.toThrow();
+  it.each([
+    ['not a PNG at all', 'data:image/png;base64,AAAA'],
+    ['a PNG cut after its signature', 'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAA'],
+    ['a JPEG that is text', `data:image/jpeg;base64,${btoa('bonjour')}`],
+  ])('still writes the document, without the picture, when the stored logo is %s', async (_cas, logo) => {
+    const doc = ficheVierge(ventes, { ...structure, afficherLogo: true, logoDataUrl: logo }, 'portrait');
+    const chemin = await ecrire(`logo-abime-${logo.length}`, doc);
+    expect(
+      execFileSync('pdfimages', ['-list', chemin], { encoding: 'utf8' }).split('\n').slice(2).filter(Boolean),
+    ).toEqual([]);
+    expect(texte(chemin)).toContain('ÉTABLISSEMENTS À ÇA VA');
   });
 });
 

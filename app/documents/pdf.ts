@@ -132,8 +132,28 @@ export async function imagesPourPdf(doc: DocumentA4): Promise<DocumentA4> {
   return structure === doc.structure ? doc : { ...doc, structure };
 }
 
+/** The document with its identity's pictures left out. */
+function sansImages(doc: DocumentA4): DocumentA4 {
+  const structure = { ...doc.structure };
+  for (const cle of IMAGES) structure[cle] = '';
+  return { ...doc, structure };
+}
+
+/**
+ * A stored picture the writer cannot draw (a damaged file) never costs the document:
+ * it is written again without the pictures.
+ */
 export async function genererPdf(source: DocumentA4): Promise<string> {
   const document = await imagesPourPdf(source);
+  try {
+    return await rendre(document);
+  } catch (e) {
+    if (!IMAGES.some((cle) => document.structure[cle])) throw e;
+    return rendre(sansImages(document));
+  }
+}
+
+async function rendre(document: DocumentA4): Promise<string> {
   const t = demarrerTravailleur();
   if (t) {
     try {

@@ -14,10 +14,18 @@ const TEXTE = '#111318';
 
 /** The writer decodes PNG and JPEG only; any other image is left out rather than failing the page. */
 const MOTIF_IMAGE_PDF = /^data:image\/(png|jpe?g);base64,[A-Za-z0-9+/]+={0,2}$/i;
+/**
+ * The base64 start of each format's signature: a file only named ".png" would make the
+ * writer throw for the whole document.
+ */
+const SIGNATURES = { png: 'iVBORw0KGgo', jpg: '/9j/', jpeg: '/9j/' } as const;
 export function imagePdf(url: string | null | undefined): string | null {
   if (typeof url !== 'string') return null;
   const u = url.replace(/\s+/g, '');
-  return MOTIF_IMAGE_PDF.test(u) ? u : null;
+  const m = MOTIF_IMAGE_PDF.exec(u);
+  if (!m) return null;
+  const format = m[1].toLowerCase() as keyof typeof SIGNATURES;
+  return u.slice(u.indexOf(',') + 1).startsWith(SIGNATURES[format]) ? u : null;
 }
 
 const cadre = (largeur: number, couleur: string, gauche: number, haut: number) => ({

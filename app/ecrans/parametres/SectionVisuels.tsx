@@ -8,6 +8,8 @@ import { VISUELS, avecVisuel, type CleVisuel } from './parametres';
 
 const MSG_IMPORTE = 'Visuel importé et activé pour vos documents A4.';
 const MSG_ILLISIBLE = 'Impossible de charger ce fichier image.';
+const MSG_PAS_IMAGE =
+  "Ce fichier n'est pas une image lisible : choisissez un fichier PNG, JPEG, GIF, WebP ou SVG. Visuel non modifié.";
 const MSG_MANUSCRIT = 'Retour au manuscrit activé : vos documents laissent un espace libre pour signature manuelle.';
 
 function lireDataUrl(fichier: File): Promise<string> {
@@ -17,6 +19,24 @@ function lireDataUrl(fichier: File): Promise<string> {
     lecteur.onerror = () => ko(lecteur.error ?? new Error('illisible'));
     lecteur.readAsDataURL(fichier);
   });
+}
+
+/**
+ * Whether the engine can draw the picture: a file only named ".png" is refused here
+ * rather than stored. Where the engine cannot tell, the documents leave out what they
+ * cannot draw.
+ */
+async function imageDecodable(url: string): Promise<boolean> {
+  if (typeof Image === 'undefined') return true;
+  const image = new Image();
+  if (typeof image.decode !== 'function') return true;
+  image.src = url;
+  try {
+    await image.decode();
+    return image.naturalWidth > 0 && image.naturalHeight > 0;
+  } catch {
+    return false;
+  }
 }
 
 interface Props {
@@ -38,6 +58,10 @@ export function SectionVisuels({ enregistrer, informer }: Props) {
       dataUrl = await lireDataUrl(fichier);
     } catch {
       informer(MSG_ILLISIBLE);
+      return;
+    }
+    if (!(await imageDecodable(dataUrl))) {
+      informer(MSG_PAS_IMAGE);
       return;
     }
     await enregistrer(avecVisuel(identite, cle, dataUrl), MSG_IMPORTE);

@@ -3,7 +3,7 @@ import { documentHtml } from './html';
 import type { DocumentA4 } from './modele';
 import { libelleOrientation, nomCourtOrientation } from './orientation';
 import { imprimerPage, partagerFichier } from './operations';
-import { exporterPdf, genererPdf } from './pdf';
+import { exporterPdf, genererPdfAvecAvis } from './pdf';
 
 const texteErreur = (e: unknown) => (e instanceof Error ? e.message : String(e));
 
@@ -55,11 +55,11 @@ export async function actionPartagerPdf(
   nomEnregistrement: string,
 ): Promise<string> {
   try {
-    const base64 = await genererPdf(doc);
+    const { base64, avis } = await genererPdfAvecAvis(doc);
     if (!base64) return actionExporterPdf(doc, nomEnregistrement, false);
     const nom = nomPartage || `document-vestra-${doc.orientation}.pdf`;
     const r = await partagerFichier(nom, 'application/pdf', base64, doc.titre);
-    return r.message;
+    return avis ? `${r.message} ${avis}` : r.message;
   } catch {
     return 'Partage PDF impossible.';
   }

@@ -136,15 +136,16 @@ describe('PDF export messages', () => {
       "Échec d'enregistrement Windows : disque plein (Paysage (A4 horizontal))",
     );
   });
-  it('reports a writer failure as an export error and saves nothing', async () => {
+  it('saves the PDF without a damaged stored logo, and says so', async () => {
     definirPont(pont(() => '/d/f.pdf'));
     const casse = ficheVierge(
       moduleParId('module1'),
       { ...STRUCTURE_DEFAUT, afficherLogo: true, logoDataUrl: 'data:image/png;base64,AAAA' },
       'portrait',
     );
-    expect(await actionExporterPdf(casse, 'f.pdf')).toMatch(/^Erreur export PDF : ./);
-    expect(appels).toEqual([]);
+    const message = await actionExporterPdf(casse, 'f.pdf');
+    expect(message).toContain('est illisible : le document a été produit sans lui.');
+    expect(appels.map((a) => a.commande)).toEqual(['enregistrer_fichier_local']);
   });
 });
 

@@ -7,7 +7,7 @@ import { describe, expect, it } from 'vitest';
 import { CLIENTS_EXEMPLE, evaluerCalcules, moduleParId } from '../donnees/catalogue';
 import { STRUCTURE_DEFAUT } from '../donnees/identite';
 import { construireDocument, ficheVierge, titreFiche, titreListe, type DocumentA4 } from './modele';
-import { genererPdf } from './pdf';
+import { AVIS_IMAGE_ILLISIBLE, genererPdf, genererPdfAvecAvis } from './pdf';
 import { rangeesBoites, tailleTexteTableau, definitionPdf } from './pdfDefinition';
 
 const ventes = moduleParId('module1');
@@ -166,6 +166,13 @@ describe('PDF output', () => {
       .slice(2)
       .filter(Boolean);
     expect(images).toHaveLength(3);
+    expect(
+      (
+        await genererPdfAvecAvis(
+          construireDocument([vente(1)], titreFiche(ventes), 'portrait', 'fiche', ventes, 'FCFA', s),
+        )
+      ).avis,
+    ).toBeNull();
     expect(texte(chemin)).toContain('Signature importée');
     expect(texte(chemin)).not.toContain('Signature et cachet');
   });
@@ -176,6 +183,7 @@ describe('PDF output', () => {
     ['a JPEG that is text', `data:image/jpeg;base64,${btoa('bonjour')}`],
   ])('still writes the document, without the picture, when the stored logo is %s', async (_cas, logo) => {
     const doc = ficheVierge(ventes, { ...structure, afficherLogo: true, logoDataUrl: logo }, 'portrait');
+    expect((await genererPdfAvecAvis(doc)).avis).toBe(AVIS_IMAGE_ILLISIBLE);
     const chemin = await ecrire(`logo-abime-${logo.length}`, doc);
     expect(
       execFileSync('pdfimages', ['-list', chemin], { encoding: 'utf8' }).split('\n').slice(2).filter(Boolean),

@@ -144,12 +144,21 @@ function sansImages(doc: DocumentA4): DocumentA4 {
  * it is written again without the pictures.
  */
 export async function genererPdf(source: DocumentA4): Promise<string> {
+  return (await genererPdfAvecAvis(source)).base64;
+}
+
+export const AVIS_IMAGE_ILLISIBLE =
+  'Un visuel enregistré (logo, signature ou cachet) est illisible : le document a été produit sans lui. Importez-le de nouveau dans Paramètres.';
+
+/** The PDF, and a notice when a stored picture had to be left out. */
+export async function genererPdfAvecAvis(source: DocumentA4): Promise<{ base64: string; avis: string | null }> {
   const document = await imagesPourPdf(source);
+  const omise = IMAGES.some((cle) => imageSure(document.structure[cle]) && !imagePdf(document.structure[cle]));
   try {
-    return await rendre(document);
+    return { base64: await rendre(document), avis: omise ? AVIS_IMAGE_ILLISIBLE : null };
   } catch (e) {
     if (!IMAGES.some((cle) => document.structure[cle])) throw e;
-    return rendre(sansImages(document));
+    return { base64: await rendre(sansImages(document)), avis: AVIS_IMAGE_ILLISIBLE };
   }
 }
 
@@ -174,6 +183,7 @@ export async function exporterPdf(
   nomFichier: string,
   ouvrirApres = false,
 ): Promise<ResultatFichier> {
-  const base64 = await genererPdf(document);
-  return enregistrerFichier(avecExtensionPdf(nomFichier), 'application/pdf', base64, ouvrirApres);
+  const { base64, avis } = await genererPdfAvecAvis(document);
+  const r = await enregistrerFichier(avecExtensionPdf(nomFichier), 'application/pdf', base64, ouvrirApres);
+  return avis ? { ...r, message: r.message ? `${r.message} ${avis}` : avis } : r;
 }

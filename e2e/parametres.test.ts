@@ -68,6 +68,14 @@ describe('settings screen', () => {
     const { contexte, page, erreurs } = await ouvrirPage(navigateur, 'tablette');
     await installer(page);
     await ouvrirParametres(page);
+    // Typed but not saved: nothing of it shows outside Settings.
+    await page.getByLabel('Entreprise *').fill('Nom jamais enregistré');
+    await page.getByRole('button', { name: 'Accueil', exact: true }).last().click();
+    const titre = page.getByRole('heading', { name: /^Tableau de bord — / });
+    await titre.waitFor();
+    expect(await titre.textContent()).not.toContain('Nom jamais enregistré');
+    await ouvrirParametres(page);
+    expect(await page.getByLabel('Entreprise *').inputValue()).not.toBe('Nom jamais enregistré');
     const pays = page.getByLabel('Pays & devise');
     const mentions = page.getByLabel('Mentions en-tête A4');
     await pays.selectOption('GA');

@@ -28,14 +28,16 @@ export function EcranParametres() {
   const [sauvegarde, setSauvegarde] = useState<{ mode: ModeSauvegarde; fichier: File | null } | null>(null);
 
   const enregistrer = useCallback(
-    async (identite: Structure, texte: string = MSG_IDENTITE_ENREGISTREE) => {
+    async (identite: Structure, texte: string = MSG_IDENTITE_ENREGISTREE): Promise<boolean> => {
       try {
         definirIdentite(await enregistrerIdentite(identite, utilisateur));
         setMessage(texte);
         // Team devices get the new identity with the next snapshot.
         donneesModifiees();
+        return true;
       } catch (e) {
         setMessage(`Enregistrement de l'identité impossible : ${e instanceof Error ? e.message : String(e)}`);
+        return false;
       }
     },
     [definirIdentite, utilisateur, donneesModifiees],

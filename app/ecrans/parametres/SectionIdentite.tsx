@@ -1,5 +1,7 @@
-// Identity of the business as printed on every document. Every change is taken by the
-// shell at once (documents made before saving already use it); saving writes it.
+// Identity of the business as printed on every document. Typing changes a draft kept
+// by this form: nothing unsaved shows elsewhere (the dashboard, documents) and a reload
+// never takes back what looked saved; "Enregistrer l'identité" writes it.
+import { useState } from 'react';
 import { Bouton } from '../../commun/ui/Bouton';
 import { Champ } from '../../commun/ui/Champ';
 import { useCoquille } from '../../coquille/contexte';
@@ -8,9 +10,23 @@ import { avecPays } from './parametres';
 
 type CleTexte = 'nomOrganisme' | 'villeSignature' | 'signataireFonction' | 'signataireNom' | 'mentionsDroite';
 
-export function SectionIdentite({ enregistrer }: { enregistrer: (identite: Structure) => Promise<void> }) {
-  const { identite, definirIdentite } = useCoquille();
+export function SectionIdentite({ enregistrer }: { enregistrer: (identite: Structure) => Promise<boolean> }) {
+  const { identite: enregistree } = useCoquille();
+  // The draft and the saved identity it started from: another section's save (a logo)
+  // changes the shell's identity, and only the fields typed here go over it.
+  const [brouillon, setBrouillon] = useState<{ depart: Structure; identite: Structure } | null>(null);
+  const identite = brouillon?.identite ?? enregistree;
+  const definirIdentite = (suite: Structure) =>
+    setBrouillon((b) => ({ depart: b?.depart ?? enregistree, identite: suite }));
   const changer = (cle: CleTexte, valeur: string) => definirIdentite({ ...identite, [cle]: valeur });
+  const aEnregistrer = (): Structure => {
+    if (!brouillon) return enregistree;
+    const suite: Structure = { ...enregistree };
+    const cible = suite as unknown as Record<string, unknown>;
+    const depart = brouillon.depart as unknown as Record<string, unknown>;
+    for (const [cle, valeur] of Object.entries(brouillon.identite)) if (valeur !== depart[cle]) cible[cle] = valeur;
+    return suite;
+  };
   const texte = (cle: CleTexte, libelle: string, largeur = '220px') => (
     <Champ libelle={libelle} largeur={largeur}>
       {(id) => (
@@ -23,7 +39,8 @@ export function SectionIdentite({ enregistrer }: { enregistrer: (identite: Struc
       className="v-grille"
       onSubmit={(e) => {
         e.preventDefault();
-        void enregistrer(identite);
+        // A failed save keeps the draft as typed.
+        void enregistrer(aEnregistrer()).then((ok) => ok && setBrouillon(null));
       }}
     >
       {texte('nomOrganisme', 'Entreprise *', '100%')}

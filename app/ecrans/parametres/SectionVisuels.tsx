@@ -40,7 +40,7 @@ async function imageDecodable(url: string): Promise<boolean> {
 }
 
 interface Props {
-  enregistrer: (identite: Structure, message?: string) => Promise<void>;
+  enregistrer: (identite: Structure, message?: string) => Promise<unknown>;
   informer: (message: string) => void;
 }
 

@@ -190,6 +190,12 @@ describe('settings screen', () => {
 
     await page.getByRole('button', { name: 'Effacer les exemples' }).click();
     await expect.poll(() => message(page)).toMatch(/^\d+ exemples supprimés \(vos fiches réelles sont préservées\)\.$/);
+    // The result shows where the owner is: inside the window, below the button pressed.
+    const boite = await page.locator('.p-message').boundingBox();
+    const bouton = await page.getByRole('button', { name: 'Effacer les exemples' }).boundingBox();
+    expect(boite!.y + boite!.height).toBeLessThanOrEqual(844);
+    expect(boite!.y).toBeGreaterThan(bouton!.y);
+    await capture(page, 'parametres-message-telephone');
     expect((await compter()).ventes_factures).toBe(0);
 
     // A wrong passphrase changes nothing and leaves the dialog open with its error.

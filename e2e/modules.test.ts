@@ -409,7 +409,8 @@ describe('ventes (bureau) : brouillon, recherche, tri, rôles, garde', () => {
     const ouverts = await page.evaluate(() => (window as unknown as { ouverts: string[] }).ouverts);
     expect(ouverts).toHaveLength(1);
     const lien = new URL(ouverts[0]);
-    expect(lien.origin + lien.pathname).toBe('https://wa.me/242060000000');
+    // produit.json's support number is a stand-in: WhatsApp lets the user choose the recipient.
+    expect(lien.origin + lien.pathname).toBe('https://wa.me/');
     const texte = lien.searchParams.get('text') ?? '';
     expect(texte.split('\n')[0]).toMatch(/^\*.+ — Ventes et facturation\*$/);
     expect(texte).toContain('- Client : Établissements Loemba');

@@ -191,8 +191,9 @@ describe('print', () => {
 describe('WhatsApp link', () => {
   it.each([
     ['Bonjour & merci ?', '+242 06 512 34 78', 'https://wa.me/242065123478?text=Bonjour%20%26%20merci%20%3F'],
-    ['x', 'pas de chiffres', 'https://wa.me/242060000000?text=x'],
-    ['x', undefined, 'https://wa.me/242060000000?text=x'],
+    // The shipped support number is a stand-in: no recipient is named rather than a made-up one.
+    ['x', 'pas de chiffres', 'https://wa.me/?text=x'],
+    ['x', undefined, 'https://wa.me/?text=x'],
   ])('%s to %s', (texte, numero, attendu) => {
     expect(lienWhatsApp(texte, numero)).toBe(attendu);
   });
@@ -209,7 +210,7 @@ describe('WhatsApp link', () => {
     });
     definirPont(pont(() => new Error('refus')));
     expect((await ouvrirWhatsApp('Salut')).ok).toBe(true);
-    expect(ouvrir).toHaveBeenCalledWith('https://wa.me/242060000000?text=Salut', '_blank', 'noopener,noreferrer');
+    expect(ouvrir).toHaveBeenCalledWith('https://wa.me/?text=Salut', '_blank', 'noopener,noreferrer');
   });
 });
 

@@ -1,6 +1,7 @@
 // Page side of saving files, printing, sharing and opening WhatsApp: through the
 // desktop host's command bridge when there is one, with the browser's own means otherwise.
 import produit from '../../produit.json';
+import { numeroConfigure } from '../commun/contacts';
 import { base64VersOctets, octetsVersBase64ParEtapes } from '../commun/base64';
 import { trouverPont, type Pont } from '../natif/pont';
 
@@ -147,10 +148,14 @@ export async function imprimerPage(travail: TravailImpression): Promise<Resultat
   return { ok: true, message: "Aperçu d'impression A4 envoyé vers l'imprimante." };
 }
 
-/** Click-to-chat address: the recipient's digits (the support number when none) and the text. */
+/**
+ * Click-to-chat address: the recipient's digits (the support number when none) and the
+ * text. While the support number is a stand-in, no recipient is named: WhatsApp then
+ * lets the user choose one, and nothing goes to a made-up number.
+ */
 export function lienWhatsApp(texte: string, numero?: string | null): string {
   let chiffres = String(numero ?? '').replace(/\D/g, '');
-  if (!chiffres) chiffres = produit.whatsappSupport.replace(/\D/g, '');
+  if (!chiffres) chiffres = numeroConfigure(produit.whatsappSupport).replace(/\D/g, '');
   return `https://wa.me/${chiffres}?text=${encodeURIComponent(texte)}`;
 }
 

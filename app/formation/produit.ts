@@ -1,5 +1,8 @@
 // The product's own words as the guidance screens print them, read once from produit.json.
 import produit from '../../produit.json';
+import { numeroConfigure } from '../commun/contacts';
+
+export { numeroConfigure };
 
 export const APPLICATION = produit.nom;
 export const EDITEUR = produit.famille;
@@ -8,18 +11,6 @@ export const VERSION = produit.version;
 export const SLOGAN = produit.slogan;
 export const MANAGER = produit.responsable;
 export const FINALITE = produit.finalite;
-
-/**
- * A support number is configured when it has 8 to 15 digits (international form) and is
- * not a stand-in: its last six digits all zero, or one digit repeated throughout.
- */
-export function numeroConfigure(valeur: unknown): string {
-  const texte = typeof valeur === 'string' ? valeur.trim() : '';
-  const chiffres = texte.replace(/\D/g, '');
-  if (chiffres.length < 8 || chiffres.length > 15) return '';
-  if (/0{6}$/.test(chiffres) || /^(\d)\1+$/.test(chiffres)) return '';
-  return texte;
-}
 
 /** Names kept for examples and tests (RFC 2606, RFC 6761): never a real address. */
 const DOMAINES_RESERVES = /(^|\.)(example|invalid|test|localhost|example\.(com|net|org))$/i;
